@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace quorvant {
+
+// The process environment, by variable name.
+using Environment = std::map<std::string, std::string, std::less<>>;
+
+struct WidthMode {
+  bool ambiguousWide = false;     // East-Asian mode: ambiguous code points count 2
+  bool narrowBoxDrawing = false;  // U+2500..U+257F count 1 whatever the mode
+};
+
+// The measuring mode that env asks for.
+WidthMode DecideWidthMode(const Environment& env);
+
+// Process-wide set-up, once at start-up before anything is measured: fixes the measuring mode
+// and keeps env for the tab stop detection that the first TabStopWidth call runs.
+void InitTextWidth(const Environment& env);
+
+const WidthMode& CurrentWidthMode();
+
+// Display width of text in terminal columns.
+int TextWidth(std::string_view text);
+
+// Columns a tab counts, 1 to 32; detected on first use from the environment given to
+// InitTextWidth and the working directory, then fixed.
+int TabStopWidth();
+
+// The tab stop width that env and the directory cwd give (the detection itself).
+int DetectTabStopWidth(const Environment& env, const std::filesystem::path& cwd);
+
+// The beginning of text that fits within limit columns; escape sequences ride along at no width.
+std::string CutToWidth(std::string_view text, int limit);
+
+}  // namespace quorvant

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvant {
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+struct DecodedCodePoint {
+  char32_t code_point;
+  std::size_t length;  // bytes consumed, at least 1
+};
+
+// Decodes the code point that starts at text[pos] (pos < text.size()). A byte that does not
+// begin a valid sequence (stray continuation, truncated or overlong sequence, encoded
+// surrogate, beyond U+10FFFF) yields U+FFFD of length 1, so decoding resumes at the next byte.
+inline DecodedCodePoint DecodeUtf8(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) return {lead, 1};
+  const std::size_t left = text.size() - pos;
+  const auto continuation = [&](std::size_t i) { return (byte(pos + i) & 0xC0) == 0x80; };
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    if (left >= 2 && continuation(1)) {
+      return {static_cast<char32_t>((lead & 0x1F) << 6 | (byte(pos + 1) & 0x3F)), 2};
+    }
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    if (left >= 3 && continuation(1) && continuation(2)) {
+      const char32_t cp = (lead & 0x0F) << 12 | (byte(pos + 1) & 0x3F) << 6 | (byte(pos + 2) & 0x3F);
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) return {cp, 3};
+    }
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    if (left >= 4 && continuation(1) && continuation(2) && continuation(3)) {
+      const char32_t cp = (lead & 0x07) << 18 | (byte(pos + 1) & 0x3F) << 12 |
+                          (byte(pos + 2) & 0x3F) << 6 | (byte(pos + 3) & 0x3F);
+      if (cp >= 0x10000 && cp <= 0x10FFFF) return {cp, 4};
+    }
+  }
+  return {kReplacementCharacter, 1};
+}
+
+// Appends the UTF-8 form of code_point; surrogates and values beyond U+10FFFF become U+FFFD.
+void AppendUtf8(std::string& out, char32_t code_point);
+
+bool IsValidUtf8(std::string_view text);
+
+// The text with every byte that is not part of a valid sequence replaced by U+FFFD.
+std::string ToValidUtf8(std::string_view text);
+
+}  // namespace quorvant

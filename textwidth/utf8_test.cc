@@ -1,0 +1,60 @@
+#include "textwidth/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quorvant {
+namespace {
+
+std::vector<char32_t> Decode(std::string_view text) {
+  std::vector<char32_t> code_points;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
+    code_points.push_back(decoded.code_point);
+    pos += decoded.length;
+  }
+  return code_points;
+}
+
+TEST(Utf8Test, DecodesValidSequencesOfEveryLength) {
+  EXPECT_EQ(Decode("a\xC2\xB1\xE5\xB8\x81\xF0\x9F\x98\x80"),
+            (std::vector<char32_t>{U'a', 0xB1, 0x5E01, 0x1F600}));
+}
+
+TEST(Utf8Test, EachInvalidByteBecomesOneReplacementCharacter) {
+  struct Case {
+    std::string_view text;
+    std::vector<char32_t> expected;
+  };
+  const Case cases[] = {
+      {"\xFF\x41", {0xFFFD, U'A'}},                        // never a lead byte
+      {"\x80", {0xFFFD}},                                  // stray continuation
+      {"\xE5\xB8", {0xFFFD, 0xFFFD}},                      // truncated
+      {"\xC0\xAF", {0xFFFD, 0xFFFD}},                      // overlong
+      {"\xE0\x80\xAF", {0xFFFD, 0xFFFD, 0xFFFD}},          // overlong three-byte form
+      {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},          // encoded surrogate
+      {"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},  // beyond U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.text), c.expected) << c.text;
+}
+
+TEST(Utf8Test, ToValidUtf8ReplacesOnlyInvalidBytes) {
+  EXPECT_EQ(ToValidUtf8("ok\xFF\xE5\xB8\x81"), "ok\xEF\xBF\xBD\xE5\xB8\x81");
+  EXPECT_TRUE(IsValidUtf8("\xE5\xB8\x81 USD"));
+  EXPECT_FALSE(IsValidUtf8("USD\xC2"));
+}
+
+TEST(Utf8Test, AppendRoundTripsAndReplacesSurrogates) {
+  std::string out;
+  for (char32_t cp : {char32_t{0x41}, char32_t{0x7FF}, char32_t{0xFFFF}, char32_t{0x10FFFF}}) {
+    AppendUtf8(out, cp);
+  }
+  EXPECT_EQ(Decode(out), (std::vector<char32_t>{0x41, 0x7FF, 0xFFFF, 0x10FFFF}));
+  out.clear();
+  AppendUtf8(out, 0xD800);
+  EXPECT_EQ(out, "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace quorvant

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Quorvant, builds it, and then runs what is asked:
+#   tools/setup.sh          install what is missing and build (preset "default")
+#   tools/setup.sh test     ... then run every test
+#   tools/setup.sh run ARGS ... then run quorvant with ARGS
+# Set QUORVANT_PRESET to build another preset (debug, asan).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  g++ cmake ninja-build pkg-config openssl        # toolchain, and test certificates
+  libcurl4-openssl-dev libssl-dev rapidjson-dev   # the program's libraries
+  libgtest-dev libgmock-dev libbenchmark-dev      # tests and benchmarks
+  libutf8proc-dev                                 # a reference in the width benchmark
+)
+# The Unicode data generator runs on Node.js; a machine may already have it from elsewhere.
+command -v npm >/dev/null || packages+=(nodejs npm)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}" >&2
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+preset=${QUORVANT_PRESET:-default}
+cmake --preset "$preset" ${QUORVANT_CMAKE_ARGS:-}
+cmake --build --preset "$preset"
+
+case "${1:-}" in
+  test) ctest --preset "$preset" ;;
+  run) shift; exec "build/$preset/frontend/quorvant" "$@" ;;
+  "") ;;
+  *) echo "setup: unknown command $1 (test or run)" >&2; exit 2 ;;
+esac
