@@ -1,0 +1,37 @@
+#include "frontend/error_line.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace quorvant {
+namespace {
+
+std::tm LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm time{};
+  time.tm_year = year - 1900;
+  time.tm_mon = month - 1;
+  time.tm_mday = day;
+  time.tm_hour = hour;
+  time.tm_min = minute;
+  time.tm_sec = second;
+  return time;
+}
+
+TEST(ErrorLineTest, StampsTheMessageAndEndsWithCarriageReturnLineFeed) {
+  EXPECT_EQ(FormatErrorLine("Post \"https://h/p\": refused", LocalTime(2026, 3, 7, 9, 5, 1)),
+            "2026/03/07 09:05:01 获取工商银行牌价错误：Post \"https://h/p\": refused\r\n");
+  EXPECT_EQ(FormatErrorLine("a\nb", LocalTime(999, 12, 31, 23, 59, 59)),
+            "0999/12/31 23:59:59 获取工商银行牌价错误：a\nb\r\n");
+}
+
+TEST(ErrorLineTest, WritesOneLineWithTheLocalTimeNow) {
+  MemoryStream err;
+  WriteErrorLine(err, "x");
+  EXPECT_TRUE(std::regex_match(err.text(),
+                               std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：x\r\n)")))
+      << err.text();
+}
+
+}  // namespace
+}  // namespace quorvant

@@ -1,0 +1,53 @@
+// The built program, run as a user runs it, on the paths that need no network.
+#include <gtest/gtest.h>
+
+#include "testing/run_program.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ProgramResult;
+using testing::RunProgram;
+
+ProgramResult Quorvant(std::vector<std::string> args) {
+  args.insert(args.begin(), QUORVANT_BINARY);
+  return RunProgram(QUORVANT_BINARY, args, {"PATH=/usr/bin:/bin"});
+}
+
+const std::string kUsage = std::string("Usage of ") + QUORVANT_BINARY + ":\n  -author\n    \t\n";
+
+TEST(QuorvantCliTest, AuthorPrintsTheBanner) {
+  for (const char* option : {"-author", "--author"}) {
+    const ProgramResult run = Quorvant({option, "false"});
+    const std::string rule(40, '-');
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "welcome to our website " QUORVANT_AUTHOR_URL "\n" + rule +
+                           "\n软件名称：Quorvant\n腾讯扣扣：" QUORVANT_AUTHOR_QQ
+                           "\n电子邮箱：" QUORVANT_AUTHOR_EMAIL "\n" + rule + "\n");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(QuorvantCliTest, OptionErrorsPrintTheMessageAndUsageWithStatusTwo) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"-x", "flag provided but not defined: -x"},
+      {"-author=yes", "invalid boolean value \"yes\" for -author: parse error"},
+      {"---author", "bad flag syntax: ---author"},
+  };
+  for (const auto& [option, message] : cases) {
+    const ProgramResult run = Quorvant({option});
+    EXPECT_EQ(run.status, 2) << option;
+    EXPECT_EQ(run.err, message + "\n" + kUsage) << option;
+    EXPECT_EQ(run.out, "") << option;
+  }
+}
+
+TEST(QuorvantCliTest, HelpPrintsOnlyTheUsage) {
+  const ProgramResult run = Quorvant({"-h"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, kUsage);
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace quorvant

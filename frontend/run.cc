@@ -1,0 +1,51 @@
+#include "frontend/run.h"
+
+#include <cstring>
+
+#include "frontend/error_line.h"
+#include "frontend/options.h"
+
+namespace quorvant {
+
+int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
+                const QuoteSourceFactory& make_quote_source) {
+  InitTextWidth(invocation.env);
+
+  const ParsedOptions options = ParseOptions(invocation.args);
+  const std::string program_name = invocation.args.empty() ? "" : invocation.args.front();
+  switch (options.outcome) {
+    case ParsedOptions::Outcome::kHelp:
+      invocation.err.Write(UsageListing(program_name));
+      return 0;
+    case ParsedOptions::Outcome::kError:
+      invocation.err.Write(options.error + "\n" + UsageListing(program_name));
+      return 2;
+    case ParsedOptions::Outcome::kRun:
+      break;
+  }
+
+  const QuoteSource quote_source = make_quote_source();
+  if (options.author) {
+    AuthorInformation(invocation.out, contacts);
+    return 0;
+  }
+  const LatestQuotes latest = quote_source();
+  if (latest.error) {
+    WriteErrorLine(invocation.err, *latest.error);
+    return 1;  // a failed retrieval must not look like success to a script
+  }
+  return 0;
+}
+
+Environment EnvironmentFrom(const char* const* entries) {
+  Environment env;
+  for (; entries && *entries; ++entries) {
+    const char* equals = std::strchr(*entries, '=');
+    if (equals == nullptr) continue;
+    // The first definition of a name wins, as getenv would find it.
+    env.emplace(std::string(*entries, equals), std::string(equals + 1));
+  }
+  return env;
+}
+
+}  // namespace quorvant

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontend/banner.h"
+#include "quotes/quote_records.h"
+#include "texttable/output_stream.h"
+#include "textwidth/text_width.h"
+
+namespace quorvant {
+
+// One invocation as the operating system hands it over.
+struct Invocation {
+  std::vector<std::string> args;  // argument zero first
+  Environment env;
+  OutputStream& out;
+  OutputStream& err;
+};
+
+// The quote retrieval of one run: built once the command line is parsed (on every run that gets
+// that far, the banner's included), called at most once.
+using QuoteSource = std::function<LatestQuotes()>;
+using QuoteSourceFactory = std::function<QuoteSource()>;
+
+// Runs the program once and returns the exit status: 0 after the banner, the report or a help
+// request, 1 after a failed retrieval, 2 after an option error.
+int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
+                const QuoteSourceFactory& make_quote_source);
+
+// The environment from a null-terminated list of NAME=value entries such as environ.
+Environment EnvironmentFrom(const char* const* entries);
+
+}  // namespace quorvant

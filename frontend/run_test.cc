@@ -1,0 +1,88 @@
+#include "frontend/run.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvant {
+namespace {
+
+const AuthorContacts kContacts{"https://example.org", "12345", "me@example.org"};
+
+// One in-process run against a scripted retrieval.
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+  int sources_built = 0;
+  int retrievals = 0;
+};
+
+RunResult RunWith(std::vector<std::string> args, LatestQuotes answer) {
+  RunResult run;
+  MemoryStream out;
+  MemoryStream err;
+  args.insert(args.begin(), "quorvant");
+  const QuoteSourceFactory factory = [&]() -> QuoteSource {
+    ++run.sources_built;
+    return [&] {
+      ++run.retrievals;
+      return answer;
+    };
+  };
+  run.status = RunQuorvant({args, {}, out, err}, kContacts, factory);
+  run.out = out.text();
+  run.err = err.text();
+  return run;
+}
+
+const LatestQuotes kFailure{{}, "Post \"https://h/exchanges/ns/getLatest\": timeout"};
+
+TEST(RunQuorvantTest, BannerBuildsTheClientButSendsNothing) {
+  const RunResult run = RunWith({"-author"}, kFailure);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("welcome to our website https://example.org\n", 0), 0u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.sources_built, 1);
+  EXPECT_EQ(run.retrievals, 0);
+}
+
+TEST(RunQuorvantTest, HelpAndOptionErrorsEndBeforeTheClient) {
+  const std::string usage = "Usage of quorvant:\n  -author\n    \t\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-h"}, 0, usage},
+      {{"-x"}, 2, "flag provided but not defined: -x\n" + usage},
+      {{"-author=yes"}, 2, "invalid boolean value \"yes\" for -author: parse error\n" + usage},
+      {{"-author", "-x"}, 2, "flag provided but not defined: -x\n" + usage},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = RunWith(c.args, kFailure);
+    EXPECT_EQ(run.status, c.status) << c.args[0];
+    EXPECT_EQ(run.err, c.err) << c.args[0];
+    EXPECT_EQ(run.out, "") << c.args[0];
+    EXPECT_EQ(run.sources_built, 0) << c.args[0];
+  }
+}
+
+TEST(RunQuorvantTest, FailedRetrievalWritesOneErrorLineAndExitsWithOne) {
+  const RunResult run = RunWith({"-author=false", "ignored"}, kFailure);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.retrievals, 1);
+  const std::string message = "获取工商银行牌价错误：" + *kFailure.error + "\r\n";
+  ASSERT_GT(run.err.size(), message.size());
+  EXPECT_EQ(run.err.substr(run.err.size() - message.size()), message);
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+}
+
+TEST(EnvironmentFromTest, SplitsAtTheFirstEqualsSignAndKeepsTheFirstDefinition) {
+  const char* entries[] = {"LANG=zh_CN.UTF-8", "X=a=b", "EMPTY=", "LANG=C", "BROKEN", nullptr};
+  const Environment env = EnvironmentFrom(entries);
+  EXPECT_EQ(env, (Environment{{"LANG", "zh_CN.UTF-8"}, {"X", "a=b"}, {"EMPTY", ""}}));
+}
+
+}  // namespace
+}  // namespace quorvant
