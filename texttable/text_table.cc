@@ -35,19 +35,20 @@ void TextTable::SetFrame(const FrameSettings& update, std::optional<FrameGlyphs>
 
 void TextTable::DrawTable() const {
   const TableLayout layout = BuildTableLayout(*this);
-  const FrameSettings& frame = frame_.settings;
+  const FrameSettings& drawn = frame_.settings;
   const std::vector<int>& widths = layout.columnWidths;
   const auto& header_blocks = layout.headerPart.lineBlocks;
   const auto& row_blocks = layout.rowPart.lineBlocks;
   // A table with neither header nor rows writes nothing, not even a rule.
   if (header_blocks.empty() && row_blocks.empty()) return;
 
-  if (IsOn(frame.topBorder) && IsOn(frame.topRule)) DrawRule(out_, frame_, RuleKind::kTop, widths);
+  if (IsOn(drawn.topBorder) && IsOn(drawn.topRule)) DrawRule(out_, frame_, RuleKind::kTop, widths);
   for (const std::vector<VisualLine>& block : header_blocks) {
-    for (const VisualLine& line : block)
+    for (const VisualLine& line : block) {
       DrawTextLine(out_, frame_, line, layout.headerPart, widths);
+    }
   }
-  if (!header_blocks.empty() && !row_blocks.empty() && IsOn(frame.headerRule)) {
+  if (!header_blocks.empty() && !row_blocks.empty() && IsOn(drawn.headerRule)) {
     DrawRule(out_, frame_, RuleKind::kHeader, widths);
   }
   const bool skip_blank = IsOn(settings_.skipBlankContinuationLines);
@@ -58,11 +59,11 @@ void TextTable::DrawTable() const {
       if (skip_blank && k > 0 && IsBlankLine(block[k], settings_)) continue;
       DrawTextLine(out_, frame_, block[k], layout.rowPart, widths);
     }
-    if (IsOn(frame.rowRules) && j + 1 < row_blocks.size()) {
+    if (IsOn(drawn.rowRules) && j + 1 < row_blocks.size()) {
       DrawRule(out_, frame_, RuleKind::kRow, widths);
     }
   }
-  if (IsOn(frame.bottomBorder) && IsOn(frame.bottomRule)) {
+  if (IsOn(drawn.bottomBorder) && IsOn(drawn.bottomRule)) {
     DrawRule(out_, frame_, RuleKind::kBottom, widths);
   }
 }
