@@ -1,0 +1,176 @@
+#include "texttable/cell_text.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "textwidth/char_data.h"
+#include "textwidth/text_width.h"
+#include "textwidth/utf8.h"
+
+namespace quorvant {
+namespace {
+
+std::u32string DecodeAll(std::string_view text) {
+  std::u32string code_points;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
+    code_points.push_back(decoded.code_point);
+    pos += decoded.length;
+  }
+  return code_points;
+}
+
+std::string EncodeAll(std::u32string_view code_points) {
+  std::string text;
+  for (const char32_t code_point : code_points) AppendUtf8(text, code_point);
+  return text;
+}
+
+std::string ReplaceTabs(std::string_view text) {
+  const std::string spaces(static_cast<std::size_t>(TabStopWidth()), ' ');
+  std::string replaced;
+  for (const char c : text) {
+    if (c == '\t') {
+      replaced += spaces;
+    } else {
+      replaced += c;
+    }
+  }
+  return replaced;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.emplace_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) return lines;
+    start = end + 1;
+  }
+}
+
+bool IsAllWhiteSpace(std::string_view text) {
+  const std::u32string code_points = DecodeAll(text);
+  return std::all_of(code_points.begin(), code_points.end(), IsWhiteSpace);
+}
+
+bool IsDigitOrSpace(char32_t code_point) {
+  return code_point == U' ' || (code_point >= U'0' && code_point <= U'9');
+}
+
+// A run of characters of one letter class, as the byte range [begin, end) of the text.
+struct LabelRun {
+  std::size_t begin;
+  std::size_t end;
+};
+
+std::vector<LabelRun> SplitIntoRuns(std::string_view text) {
+  std::vector<LabelRun> runs;
+  std::optional<LetterClass> run_class;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
+    const LetterClass letter_class = LetterClassOf(decoded.code_point);
+    if (letter_class != run_class) {
+      runs.push_back({pos, pos});
+      run_class = letter_class;
+    }
+    pos += decoded.length;
+    runs.back().end = pos;
+  }
+  return runs;
+}
+
+bool BeginsWith(std::string_view text, const LabelRun& run, LetterClass letter_class) {
+  return run.begin < run.end &&
+         LetterClassOf(DecodeUtf8(text, run.begin).code_point) == letter_class;
+}
+
+}  // namespace
+
+std::string TrimCell(std::string_view text, const TableSettings& settings) {
+  const bool white_space = IsOn(settings.trimWhitespace);
+  const bool tabs = IsOn(settings.trimTabs);
+  if (!white_space && !tabs) return std::string(text);
+  const auto removable = [&](char32_t code_point) {
+    if (code_point == U'\t') return tabs;
+    return white_space && IsWhiteSpace(code_point);
+  };
+  std::size_t kept_begin = text.size();
+  std::size_t kept_end = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
+    if (!removable(decoded.code_point)) {
+      kept_begin = std::min(kept_begin, pos);
+      kept_end = pos + decoded.length;
+    }
+    pos += decoded.length;
+  }
+  if (kept_begin >= kept_end) return std::string();
+  return std::string(text.substr(kept_begin, kept_end - kept_begin));
+}
+
+std::vector<std::string> SplitLabelWords(std::string_view text) {
+  if (!IsValidUtf8(text)) return {std::string(text)};
+  std::vector<LabelRun> runs = SplitIntoRuns(text);
+  // An acronym followed by a capitalised word gives up its last capital to that word.
+  for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
+    if (BeginsWith(text, runs[k], LetterClass::kUpper) &&
+        BeginsWith(text, runs[k + 1], LetterClass::kLower)) {
+      std::size_t last = runs[k].end - 1;
+      while ((static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
+      runs[k].end = last;
+      runs[k + 1].begin = last;
+    }
+  }
+  std::vector<std::string> words;
+  for (const LabelRun& run : runs) {
+    const std::string_view word = text.substr(run.begin, run.end - run.begin);
+    if (word.empty() || word == "_" || IsAllWhiteSpace(word)) continue;
+    words.emplace_back(word);
+  }
+  return words;
+}
+
+std::string FormatLabel(std::string_view text) {
+  std::string joined;
+  for (const std::string& word : SplitLabelWords(text)) {
+    if (!joined.empty()) joined += ' ';
+    joined += word;
+  }
+  std::u32string label = DecodeAll(joined);
+  // Left to right, so the character before is already rewritten and the one after is not.
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == U'_') {
+      label[i] = U' ';
+    } else if (label[i] == U'.') {
+      const bool between_numbers = (i == 0 || IsDigitOrSpace(label[i - 1])) &&
+                                   (i + 1 == label.size() || IsDigitOrSpace(label[i + 1]));
+      if (!between_numbers) label[i] = U' ';
+    }
+  }
+  const auto first = std::find_if_not(label.begin(), label.end(), IsWhiteSpace);
+  const auto last = std::find_if_not(label.rbegin(), label.rend(), IsWhiteSpace).base();
+  std::u32string trimmed = first < last ? std::u32string(first, last) : std::u32string();
+  if (trimmed.empty() && !joined.empty()) trimmed = U" ";
+  std::transform(trimmed.begin(), trimmed.end(), trimmed.begin(), SimpleUpperCase);
+  return EncodeAll(trimmed);
+}
+
+std::vector<VisualLine> PrepareCells(const std::vector<std::string>& texts,
+                                     const SectionSettings& section,
+                                     const TableSettings& settings) {
+  std::vector<VisualLine> lines;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::string text = TrimCell(texts[i], settings);
+    if (text.find('\t') != std::string::npos) text = ReplaceTabs(text);
+    if (IsOn(section.formatLabels)) text = FormatLabel(text);
+    // The table draws no limit-driven wrapping: whatever maxTableWidth, contentWidthLimit and
+    // wrapMode say, every cell line stays whole.
+    std::vector<std::string> cell_lines = SplitLines(text);
+    if (lines.size() < cell_lines.size()) lines.resize(cell_lines.size(), VisualLine(texts.size()));
+    for (std::size_t k = 0; k < cell_lines.size(); ++k) lines[k][i] = std::move(cell_lines[k]);
+  }
+  return lines;
+}
+
+}  // namespace quorvant

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "texttable/table_settings.h"
+
+namespace quorvant {
+
+// One text line across a header or row: one prepared text per cell.
+using VisualLine = std::vector<std::string>;
+
+// The cell texts of one header or row as visual lines: each text trimmed, its tabs turned into
+// spaces, label-formatted when the section asks for it, and split at line feeds. A cell with
+// fewer lines than another is empty in the lines beyond its own. No texts give no lines.
+std::vector<VisualLine> PrepareCells(const std::vector<std::string>& texts,
+                                     const SectionSettings& section, const TableSettings& settings);
+
+// The text without the leading and trailing characters that settings' trimWhitespace and
+// trimTabs remove. White space alone stops at a tab; tabs alone remove only tabs.
+std::string TrimCell(std::string_view text, const TableSettings& settings);
+
+// A header label: words joined by single spaces, underscores and most full stops turned into
+// spaces, outer white space removed, then upper case.
+std::string FormatLabel(std::string_view text);
+
+// The words of text: runs of lower-case letters, upper-case letters, digits and anything else,
+// with an acronym split before a following capitalised word. Runs of white space alone and
+// lone underscores are dropped. Text that is not valid UTF-8 is one word.
+std::vector<std::string> SplitLabelWords(std::string_view text);
+
+}  // namespace quorvant

@@ -1,0 +1,130 @@
+#include "texttable/cell_text.h"
+
+#include <gtest/gtest.h>
+
+#include "textwidth/text_width.h"
+
+namespace quorvant {
+namespace {
+
+TEST(FormatLabelTest, Examples) {
+  struct Case {
+    std::string_view text;
+    std::string_view label;
+  };
+  const Case cases[] = {
+      {"unit_price", "UNIT PRICE"},
+      {"HTMLParser", "HTML PARSER"},
+      {"Price (USD)", "PRICE  ( USD )"},  // the run " (" keeps its space
+      {"._", " "},                        // nothing but spaces left: one space
+      {"", ""},
+      {"  ", ""},            // no words at all: stays empty
+      {"a..b", "A  . B"},    // the second stop follows an already rewritten space
+      {"v1.5", "V 1 . 5"},   // a stop between spaces stays
+      {"straße", "STRAßE"},  // ß has no simple upper-case mapping
+      {"币种", "币种"},
+      {"ab\xFF", "AB\xEF\xBF\xBD"},  // invalid byte: one word, comes out as U+FFFD
+      {"a_\xFF", "A \xEF\xBF\xBD"},  // still rewritten character by character
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatLabel(c.text), c.label) << c.text;
+}
+
+TEST(SplitLabelWordsTest, Examples) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"HTMLParser", {"HTML", "Parser"}},
+      {"Price (USD)", {"Price", " (", "USD", ")"}},
+      {"unit_price", {"unit", "price"}},
+      {"__x", {"__", "x"}},                      // only a lone underscore is dropped
+      {"ABCdefGHi", {"AB", "Cdef", "G", "Hi"}},  // a changed run is compared with the next
+      {"a\n\tb", {"a", "b"}},                    // white space alone is no word
+      {"x2Y", {"x", "2", "Y"}},
+      {"Éclair", {"Éclair"}},
+      {"ab \xFF"
+       "cd",
+       {"ab \xFF"
+        "cd"}},  // not valid UTF-8: one word
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitLabelWords(c.text), c.words) << c.text;
+}
+
+TEST(TrimCellTest, EachCombinationOfToggles) {
+  struct Case {
+    SettingToggle white_space;
+    SettingToggle tabs;
+    std::string_view text;
+    std::string_view trimmed;
+  };
+  const Case cases[] = {
+      {SettingToggle::kOn, SettingToggle::kOn, " \t\u3000a \tb \t\u00A0", "a \tb"},
+      {SettingToggle::kOn, SettingToggle::kOff, " \t\u3000a \tb \t\u00A0", "\t\u3000a \tb \t"},
+      {SettingToggle::kUnset, SettingToggle::kOn, "\t\t a\t \t", " a\t "},
+      {SettingToggle::kUnset, SettingToggle::kOn, " \ta\t ", " \ta\t "},  // tabs behind spaces stay
+      {SettingToggle::kOff, SettingToggle::kUnset, " \ta\t\u00A0", " \ta\t\u00A0"},
+  };
+  for (const Case& c : cases) {
+    TableSettings settings;
+    settings.trimWhitespace = c.white_space;
+    settings.trimTabs = c.tabs;
+    EXPECT_EQ(TrimCell(c.text, settings), c.trimmed) << c.text;
+  }
+}
+
+TEST(TrimCellTest, BlankTextBecomesEmptyAndInvalidBytesStay) {
+  const TableSettings settings = DefaultTableSettings();
+  EXPECT_EQ(TrimCell(" \u3000\n ", settings), "");
+  EXPECT_EQ(TrimCell(" \xFF ", settings), "\xFF");
+}
+
+// The settings of a table after ApplySettings with only the row alignment set.
+TableSettings ReportSettings() {
+  TableSettings update;
+  update.rowSection.sectionAlignment = "left";
+  return MergeOntoDefaults(update);
+}
+
+TEST(PrepareCellsTest, RowCellsSplitIntoVisualLines) {
+  const std::string tab(static_cast<std::size_t>(TabStopWidth()), ' ');
+  struct Case {
+    std::vector<std::string> texts;
+    std::vector<VisualLine> lines;
+  };
+  const Case cases[] = {
+      {{"a\nb", "c"}, {{"a", "c"}, {"b", ""}}},
+      {{"x", "a\n", ""}, {{"x", "a", ""}, {"", "", ""}}},  // trailing line feed: empty last line
+      {{"a\r\nb"}, {{"a\r"}, {"b"}}},                      // a carriage return stays
+      {{""}, {{""}}},
+      {{}, {}},
+      {{" \tx\t "}, {{" " + tab + "x" + tab + " "}}},  // not trimmed; tabs become spaces
+  };
+  const TableSettings settings = ReportSettings();
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrepareCells(c.texts, settings.rowSection, settings), c.lines);
+  }
+}
+
+TEST(PrepareCellsTest, HeaderUnderDefaultsIsTrimmedAndLabelFormatted) {
+  const TableSettings settings = DefaultTableSettings();
+  const std::vector<std::string> headings = {"币种",       "缩写",       "现汇买入价", "现钞买入价",
+                                             "现汇卖出价", "现钞卖出价", "发布时间"};
+  EXPECT_EQ(PrepareCells(headings, settings.headerSection, settings),
+            std::vector<VisualLine>{headings});
+  EXPECT_EQ(PrepareCells({"  a\tb  ", "a\nb"}, settings.headerSection, settings),
+            (std::vector<VisualLine>{{"A B", "A B"}}));
+}
+
+TEST(PrepareCellsTest, ContentLimitLeavesLinesWhole) {
+  TableSettings update;
+  update.maxTableWidth = 3;
+  update.rowSection.contentWidthLimit = 2;
+  update.rowSection.wrapMode = WrapMode::kBreak;
+  const TableSettings settings = MergeOntoDefaults(update);
+  EXPECT_EQ(PrepareCells({"a long cell line"}, settings.rowSection, settings),
+            (std::vector<VisualLine>{{"a long cell line"}}));
+}
+
+}  // namespace
+}  // namespace quorvant

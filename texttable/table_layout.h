@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "texttable/cell_text.h"
+#include "texttable/table_settings.h"
+
+namespace quorvant {
+
+class TextTable;
+
+struct SectionLayout {
+  std::vector<std::string> cellAlignments;  // per column: "left", "right" or "center"
+  std::vector<PadTexts> cellPads;           // per column
+  // One block per header or row, each the list of its visual lines of columnCount texts.
+  std::vector<std::vector<VisualLine>> lineBlocks;
+};
+
+struct TableLayout {
+  int columnCount = 0;
+  // Per column, the width in terminal columns including the left and right pad texts; the
+  // same for every section.
+  std::vector<int> columnWidths;
+  SectionLayout headerPart;
+  SectionLayout rowPart;
+  SectionLayout footerPart;  // the table has no footer lines: never any blocks
+};
+
+// Prepares the table's rows under the settings in force and measures every visual line.
+TableLayout BuildTableLayout(const TextTable& table);
+
+}  // namespace quorvant

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "texttable/cell_text.h"
+#include "texttable/frame.h"
+#include "texttable/output_stream.h"
+#include "texttable/table_settings.h"
+
+namespace quorvant {
+
+// A framed text table: filled with a header, settings and rows, then drawn line by line to
+// the stream it was created with.
+class TextTable {
+ public:
+  // out must outlive the table.
+  explicit TextTable(OutputStream& out) : out_(out) {}
+
+  // Prepares texts at once, under the settings in force now, as the header lines. Header
+  // labels are formatted unless a setting has switched that off.
+  void DefineHeader(const std::vector<std::string>& texts);
+
+  // The settings become the defaults merged with update; lines already prepared stay.
+  void ApplySettings(const TableSettings& update);
+
+  // Keeps texts as they are; rows are prepared when the table is drawn.
+  void AddRow(std::vector<std::string> texts);
+
+  // The frame settings become the defaults merged with update; the glyphs become glyphs, or
+  // those of style 2 ("light") when none are given.
+  void SetFrame(const FrameSettings& update, std::optional<FrameGlyphs> glyphs = std::nullopt);
+
+  // Lays the table out and writes every line of it, each line in one write.
+  void DrawTable() const;
+
+  const TableSettings& settings() const { return settings_; }
+  const std::vector<VisualLine>& headerLines() const { return headerLines_; }
+  const std::vector<std::vector<std::string>>& rows() const { return rows_; }
+
+ private:
+  OutputStream& out_;
+  TableSettings settings_ = DefaultTableSettings();
+  Frame frame_ = {DefaultFrameSettings(), GlyphsForStyle(2)};
+  std::vector<VisualLine> headerLines_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+}  // namespace quorvant

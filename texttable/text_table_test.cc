@@ -1,0 +1,190 @@
+#include "texttable/text_table.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvant {
+namespace {
+
+// Records every write apart, to show that each line goes out in one piece.
+class WriteRecorder final : public OutputStream {
+ public:
+  void Write(std::string_view bytes) override { writes.emplace_back(bytes); }
+  std::vector<std::string> writes;
+};
+
+class TextTableTest : public ::testing::Test {
+ protected:
+  // The quote report's calls before its rows: header, ascii frame, rows aligned left.
+  void SetUpLikeTheReport(const std::vector<std::string>& headings) {
+    table_.DefineHeader(headings);
+    table_.SetFrame(FrameSettings{}, GlyphsForStyle(1));
+    TableSettings update;
+    update.rowSection.sectionAlignment = "left";
+    table_.ApplySettings(update);
+  }
+
+  std::string Drawn() {
+    table_.DrawTable();
+    return out_.text();
+  }
+
+  MemoryStream out_;
+  TextTable table_{out_};
+};
+
+TEST_F(TextTableTest, QuoteReport) {
+  SetUpLikeTheReport(
+      {"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"});
+  table_.AddRow({"美元", "USD", "710.52", "707.68", "713.35", "713.35", "2025-11-04 10:30:00"});
+  const std::string rule =
+      "+------+------+------------+------------+------------+------------+---------------------+\n";
+  EXPECT_EQ(Drawn(), rule +
+                         "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      "
+                         "发布时间       |\n" +
+                         rule +
+                         "| 美元 | USD  | 710.52     | 707.68     | 713.35     | 713.35     | "
+                         "2025-11-04 10:30:00 |\n" +
+                         rule);
+}
+
+TEST_F(TextTableTest, TwoColumnsWithAndWithoutRows) {
+  SetUpLikeTheReport({"A", "BB"});
+  EXPECT_EQ(Drawn(),
+            "+---+----+\n"
+            "| A | BB |\n"
+            "+---+----+\n");
+
+  MemoryStream out;
+  TextTable table(out);
+  table.DefineHeader({"A", "BB"});
+  table.SetFrame(FrameSettings{}, GlyphsForStyle(1));
+  table.AddRow({"cccc", "d"});
+  table.AddRow({"e", "ff"});
+  table.DrawTable();
+  EXPECT_EQ(out.text(),
+            "+------+----+\n"
+            "|  A   | BB |\n"
+            "+------+----+\n"
+            "| cccc | d  |\n"
+            "| e    | ff |\n"
+            "+------+----+\n");
+}
+
+TEST_F(TextTableTest, NewTableDrawsLightFrame) {
+  table_.DefineHeader({"a"});
+  table_.AddRow({"xyz"});
+  EXPECT_EQ(Drawn(),
+            "┌─────┐\n"
+            "│  A  │\n"
+            "├─────┤\n"
+            "│ xyz │\n"
+            "└─────┘\n");
+}
+
+TEST_F(TextTableTest, EmptyTableWritesNothing) {
+  EXPECT_EQ(Drawn(), "");
+  table_.DefineHeader({});
+  EXPECT_EQ(Drawn(), "");
+}
+
+TEST_F(TextTableTest, RowsWithoutHeaderHaveNoHeaderRule) {
+  table_.SetFrame(FrameSettings{}, GlyphsForStyle(1));
+  table_.AddRow({"a", "b"});
+  EXPECT_EQ(Drawn(),
+            "+---+---+\n"
+            "| a | b |\n"
+            "+---+---+\n");
+}
+
+TEST_F(TextTableTest, ContinuationLinesAreDrawnUnlessBlank) {
+  SetUpLikeTheReport({"x", "y"});
+  table_.AddRow({"a\nb", "c"});     // two lines
+  table_.AddRow({"d\n", "e\n\n"});  // blank continuation lines are left out
+  table_.AddRow({"", ""});          // a blank first line is drawn
+  table_.AddRow({"f\r\ng", "h"});   // the carriage return stays in its line
+  EXPECT_EQ(Drawn(),
+            "+---+---+\n"
+            "| X | Y |\n"
+            "+---+---+\n"
+            "| a | c |\n"
+            "| b |   |\n"
+            "| d | e |\n"
+            "|   |   |\n"
+            "| f\r | h |\n"  // the carriage return measures nothing
+            "| g |   |\n"
+            "+---+---+\n");
+}
+
+TEST_F(TextTableTest, BlankHeaderLineIsDrawnAndRowRulesSeparateRows) {
+  table_.DefineHeader({"", ""});
+  FrameSettings update;
+  update.rowRules = SettingToggle::kOn;
+  table_.SetFrame(update, GlyphsForStyle(1));
+  table_.AddRow({"a"});
+  table_.AddRow({"b", "c"});
+  EXPECT_EQ(Drawn(),
+            "+---+---+\n"
+            "|   |   |\n"
+            "+---+---+\n"
+            "| a |   |\n"
+            "+---+---+\n"
+            "| b | c |\n"
+            "+---+---+\n");
+}
+
+TEST_F(TextTableTest, EveryLineIsOneWrite) {
+  WriteRecorder recorder;
+  TextTable table(recorder);
+  table.DefineHeader({"h"});
+  table.AddRow({"a\nb"});
+  table.DrawTable();
+  ASSERT_EQ(recorder.writes.size(), 6u);
+  for (const std::string& write : recorder.writes) {
+    EXPECT_EQ(write.find('\n'), write.size() - 1) << write;
+  }
+}
+
+TEST_F(TextTableTest, HeaderIsPreparedWhenDefinedUnderTheSettingsOfThatMoment) {
+  table_.DefineHeader({"  a\tb  ", "unit_price"});
+  TableSettings update;
+  update.rowSection.sectionAlignment = "left";
+  table_.ApplySettings(update);
+  EXPECT_EQ(table_.headerLines(), (std::vector<VisualLine>{{"A B", "UNIT PRICE"}}));
+  EXPECT_EQ(table_.settings().headerSection.formatLabels, SettingToggle::kUnset);
+
+  // Unset label formatting is switched on by the next header, and stays on.
+  table_.DefineHeader({"unit_price"});
+  EXPECT_EQ(table_.headerLines(), (std::vector<VisualLine>{{"UNIT PRICE"}}));
+  EXPECT_EQ(table_.settings().headerSection.formatLabels, SettingToggle::kOn);
+
+  update.headerSection.formatLabels = SettingToggle::kOff;
+  table_.ApplySettings(update);
+  table_.DefineHeader({"unit_price"});
+  EXPECT_EQ(table_.headerLines(), (std::vector<VisualLine>{{"unit_price"}}));
+}
+
+TEST_F(TextTableTest, ApplySettingsStartsFromTheDefaultsEachTime) {
+  TableSettings first;
+  first.rowSection.sectionAlignment = "right";
+  first.trimTabs = SettingToggle::kOff;
+  table_.ApplySettings(first);
+  table_.ApplySettings(TableSettings{});
+  EXPECT_EQ(table_.settings().rowSection.sectionAlignment, "left");
+  EXPECT_EQ(table_.settings().trimTabs, SettingToggle::kUnset);
+  EXPECT_EQ(table_.settings(), MergeOntoDefaults(TableSettings{}));
+}
+
+TEST_F(TextTableTest, SetFrameStartsFromTheDefaultsAndFallsBackToLight) {
+  FrameSettings first;
+  first.leftBorder = SettingToggle::kOff;
+  table_.SetFrame(first, GlyphsForStyle(1));
+  table_.SetFrame(FrameSettings{});
+  table_.AddRow({"a"});
+  EXPECT_EQ(Drawn(),
+            "┌───┐\n"
+            "│ a │\n"
+            "└───┘\n");
+}
+
+}  // namespace
+}  // namespace quorvant
