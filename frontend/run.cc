@@ -4,6 +4,7 @@
 
 #include "frontend/error_line.h"
 #include "frontend/options.h"
+#include "report/print_table.h"
 
 namespace quorvant {
 
@@ -34,6 +35,7 @@ int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
     WriteErrorLine(invocation.err, *latest.error);
     return 1;  // a failed retrieval must not look like success to a script
   }
+  PrintTable(invocation.out, latest.data);
   return 0;
 }
 

@@ -78,6 +78,15 @@ TEST(RunQuorvantTest, FailedRetrievalWritesOneErrorLineAndExitsWithOne) {
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
 }
 
+TEST(RunQuorvantTest, SuccessPrintsTheTableAndTheNotes) {
+  const RunResult run = RunWith({}, LatestQuotes{});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("+------+", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("| 币种 | 缩写 |"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with("为准。\n")) << run.out;
+}
+
 TEST(EnvironmentFromTest, SplitsAtTheFirstEqualsSignAndKeepsTheFirstDefinition) {
   const char* entries[] = {"LANG=zh_CN.UTF-8", "X=a=b", "EMPTY=", "LANG=C", "BROKEN", nullptr};
   const Environment env = EnvironmentFrom(entries);
