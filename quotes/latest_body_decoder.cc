@@ -1,0 +1,325 @@
+#include "quotes/latest_body_decoder.h"
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "quotes/json_syntax_error.h"
+#include "textwidth/utf8.h"
+
+namespace quorvant {
+namespace {
+
+struct TextField {
+  std::string_view key;
+  std::string GetLatestData::*member;
+};
+
+constexpr TextField kQuoteFields[] = {
+    {"currencyType", &GetLatestData::CurrencyType},
+    {"currencyCHName", &GetLatestData::CurrencyCHName},
+    {"currencyENName", &GetLatestData::CurrencyENName},
+    {"reference", &GetLatestData::Reference},
+    {"foreignBuy", &GetLatestData::ForeignBuy},
+    {"foreignSell", &GetLatestData::ForeignSell},
+    {"cashBuy", &GetLatestData::CashBuy},
+    {"cashSell", &GetLatestData::CashSell},
+    {"publishDate", &GetLatestData::PublishDate},
+    {"publishTime", &GetLatestData::PublishTime},
+};
+
+// Simple case folding of one code point, as far as it matters for our keys, which are all
+// ASCII: besides the ASCII capitals only U+017F (long s) and U+212A (Kelvin sign) fold onto an
+// ASCII letter.
+char32_t FoldTowardsAscii(char32_t code_point) {
+  if (code_point >= 'A' && code_point <= 'Z') return code_point + ('a' - 'A');
+  if (code_point == 0x017F) return 's';
+  if (code_point == 0x212A) return 'k';
+  return code_point;
+}
+
+// Whether key names the field field_key. Exact matches need no pass of their own: no two of our
+// keys fold alike, so the first match under folding is the exact one whenever there is one.
+bool KeyMatches(std::string_view key, std::string_view field_key) {
+  std::size_t pos = 0;
+  for (const char c : field_key) {
+    if (pos == key.size()) return false;
+    const DecodedCodePoint decoded = DecodeUtf8(key, pos);
+    if (FoldTowardsAscii(decoded.code_point) != FoldTowardsAscii(static_cast<unsigned char>(c))) {
+      return false;
+    }
+    pos += decoded.length;
+  }
+  return pos == key.size();
+}
+
+// RapidJSON rejects an escaped surrogate that is not part of a pair; here it decodes as U+FFFD.
+// Such escapes are rewritten to \ufffd in a copy of the same length, so error offsets still
+// point into the original text.
+std::string WithLoneSurrogatesReplaced(std::string_view json) {
+  std::string out(json);
+  const auto escaped_unit = [&](std::size_t pos) -> int {  // the \uXXXX at pos, or -1
+    if (pos + 6 > out.size() || out[pos] != '\\' || out[pos + 1] != 'u') return -1;
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(out.data() + pos + 2, out.data() + pos + 6, value, 16);
+    return ec == std::errc() && end == out.data() + pos + 6 ? static_cast<int>(value) : -1;
+  };
+  const auto is_high = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  const auto is_low = [](int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  bool in_string = false;
+  for (std::size_t pos = 0; pos < out.size(); ++pos) {
+    if (out[pos] == '"') {
+      in_string = !in_string;
+    } else if (in_string && out[pos] == '\\') {
+      const int unit = escaped_unit(pos);
+      if (is_high(unit) && is_low(escaped_unit(pos + 6))) {
+        pos += 11;
+      } else if (is_high(unit) || is_low(unit)) {
+        out.replace(pos + 2, 4, "fffd");
+        pos += 5;
+      } else {
+        ++pos;  // the escaped character cannot end the string
+      }
+    }
+  }
+  return out;
+}
+
+// Numbers that RapidJSON finds too big to hold, by offset. JSON sets no such limit, so each is
+// replaced by a "0" padded with spaces to the same length and its text is kept here.
+using BigNumbers = std::map<std::size_t, std::string>;
+
+bool IsDigit(std::string_view text, std::size_t pos) {
+  return pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]));
+}
+
+// Replaces the number that starts at start, as far as it follows the JSON number syntax.
+void SetAsideBigNumber(std::string& text, std::size_t start, BigNumbers& big_numbers) {
+  std::size_t end = start;
+  if (text[end] == '-') ++end;
+  while (IsDigit(text, end)) ++end;
+  if (end < text.size() && text[end] == '.' && IsDigit(text, end + 1)) {
+    for (++end; IsDigit(text, end);) ++end;
+  }
+  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+    std::size_t digits = end + 1;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) ++digits;
+    if (IsDigit(text, digits)) {
+      for (end = digits; IsDigit(text, end);) ++end;
+    }
+  }
+  big_numbers[start] = text.substr(start, end - start);
+  text.replace(start, end - start, "0" + std::string(end - start - 1, ' '));
+}
+
+// Fills a GetLatestBody from RapidJSON's events, keeping the first type mismatch.
+class LatestBodyHandler
+    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LatestBodyHandler> {
+ public:
+  LatestBodyHandler(const rapidjson::MemoryStream& stream, const BigNumbers& big_numbers)
+      : stream_(stream), big_numbers_(big_numbers) {}
+
+  GetLatestBody body;
+  std::optional<std::string> mismatch;
+
+  bool Null() { return Value(Kind::kNull, "null"); }
+  bool Bool(bool) { return Value(Kind::kBool, "bool"); }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    // The stream stands right after the number.
+    const auto big = big_numbers_.find(stream_.Tell() - length);
+    number_ = big != big_numbers_.end() ? big->second : std::string(text, length);
+    return Value(Kind::kNumber, "number " + number_);
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    text_ = ToValidUtf8(std::string_view(text, length));
+    return Value(Kind::kString, "string");
+  }
+  bool StartObject() { return Value(Kind::kObject, "object"); }
+  bool StartArray() { return Value(Kind::kArray, "array"); }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    if (skip_depth_ == 0) SelectField(std::string_view(text, length));
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) { return End(); }
+  bool EndArray(rapidjson::SizeType) { return End(); }
+
+ private:
+  enum class Kind { kNull, kBool, kNumber, kString, kObject, kArray };
+  enum class Level { kTop, kBody, kData, kQuote };
+  enum class BodyField { kNone, kCode, kMessage, kData };
+
+  void SelectField(std::string_view key) {
+    if (level_ == Level::kBody) {
+      body_field_ = KeyMatches(key, "code")      ? BodyField::kCode
+                    : KeyMatches(key, "message") ? BodyField::kMessage
+                    : KeyMatches(key, "data")    ? BodyField::kData
+                                                 : BodyField::kNone;
+    } else {
+      quote_field_ = nullptr;
+      for (const TextField& field : kQuoteFields) {
+        if (KeyMatches(key, field.key)) {
+          quote_field_ = &field;
+          break;
+        }
+      }
+    }
+  }
+
+  bool Value(Kind kind, const std::string& met) {
+    if (skip_depth_ > 0) {
+      if (kind == Kind::kObject || kind == Kind::kArray) ++skip_depth_;
+      return true;
+    }
+    switch (level_) {
+      case Level::kTop:
+        return TopValue(kind, met);
+      case Level::kBody:
+        return BodyValue(kind, met);
+      case Level::kData:
+        return DataElement(kind, met);
+      case Level::kQuote:
+        return QuoteValue(kind, met);
+    }
+    return true;
+  }
+
+  bool TopValue(Kind kind, const std::string& met) {
+    if (kind == Kind::kObject) {
+      level_ = Level::kBody;
+    } else if (kind != Kind::kNull) {
+      Mismatch(kind, "json: cannot unmarshal " + met + " into value of type GetLatestBody");
+    }
+    return true;
+  }
+
+  bool BodyValue(Kind kind, const std::string& met) {
+    switch (body_field_) {
+      case BodyField::kNone:
+        if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
+        break;
+      case BodyField::kCode:
+        if (kind == Kind::kNumber && ParseCode()) break;
+        if (kind != Kind::kNull) BodyMismatch(kind, met, "code", "int32");
+        break;
+      case BodyField::kMessage:
+        if (kind == Kind::kString) {
+          body.Message = std::move(text_);
+        } else if (kind != Kind::kNull) {
+          BodyMismatch(kind, met, "message", "string");
+        }
+        break;
+      case BodyField::kData:
+        if (kind == Kind::kArray || kind == Kind::kNull) {
+          // Each occurrence of "data" starts the list afresh.
+          body.Data.clear();
+          if (kind == Kind::kArray) level_ = Level::kData;
+        } else {
+          BodyMismatch(kind, met, "data", "[]GetLatestData");
+        }
+        break;
+    }
+    return true;
+  }
+
+  bool DataElement(Kind kind, const std::string& met) {
+    if (kind == Kind::kObject || kind == Kind::kNull) {
+      body.Data.emplace_back();
+      if (kind == Kind::kObject) level_ = Level::kQuote;
+    } else {
+      BodyMismatch(kind, met, "data", "GetLatestData");
+    }
+    return true;
+  }
+
+  bool QuoteValue(Kind kind, const std::string& met) {
+    if (quote_field_ == nullptr) {
+      if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
+    } else if (kind == Kind::kString) {
+      body.Data.back().*(quote_field_->member) = std::move(text_);
+    } else if (kind != Kind::kNull) {
+      Mismatch(kind, "json: cannot unmarshal " + met + " into GetLatestData field data." +
+                         std::string(quote_field_->key) + " of type string");
+    }
+    return true;
+  }
+
+  bool End() {
+    if (skip_depth_ > 0) {
+      --skip_depth_;
+    } else if (level_ == Level::kQuote) {
+      level_ = Level::kData;
+    } else if (level_ == Level::kData) {
+      level_ = Level::kBody;
+    } else {
+      level_ = Level::kTop;
+    }
+    return true;
+  }
+
+  // "code" takes integers of the signed 32-bit range only: no fraction, no exponent.
+  bool ParseCode() {
+    std::int32_t code = 0;
+    const char* end = number_.data() + number_.size();
+    const auto [stop, ec] = std::from_chars(number_.data(), end, code);
+    if (ec != std::errc() || stop != end) return false;
+    body.Code = code;
+    return true;
+  }
+
+  void BodyMismatch(Kind kind, const std::string& met, std::string_view key,
+                    std::string_view type) {
+    Mismatch(kind, "json: cannot unmarshal " + met + " into GetLatestBody field " +
+                       std::string(key) + " of type " + std::string(type));
+  }
+
+  // Keeps the first mismatch; a container met in the wrong place is skipped as a whole.
+  void Mismatch(Kind kind, std::string text) {
+    if (!mismatch) mismatch = std::move(text);
+    if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
+  }
+
+  const rapidjson::MemoryStream& stream_;
+  const BigNumbers& big_numbers_;
+  Level level_ = Level::kTop;
+  BodyField body_field_ = BodyField::kNone;
+  const TextField* quote_field_ = nullptr;
+  int skip_depth_ = 0;
+  std::string number_;
+  std::string text_;
+};
+
+}  // namespace
+
+DecodedLatestBody DecodeLatestBody(std::string_view json) {
+  std::string text = WithLoneSurrogatesReplaced(json);
+  BigNumbers big_numbers;
+  for (;;) {
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    LatestBodyHandler handler(stream, big_numbers);
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result =
+        reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
+    if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
+      SetAsideBigNumber(text, result.Offset(), big_numbers);
+      continue;
+    }
+    if (result.IsError()) {
+      return {{}, JsonSyntaxErrorText(json, result.Code(), result.Offset())};
+    }
+    // RapidJSON takes a NUL byte for the end of the input: one after the value is an error.
+    if (stream.Tell() < json.size()) {
+      return {
+          {},
+          JsonSyntaxErrorText(json, rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell())};
+    }
+    if (handler.mismatch) return {{}, handler.mismatch};
+    return {std::move(handler.body), std::nullopt};
+  }
+}
+
+}  // namespace quorvant

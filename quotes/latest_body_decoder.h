@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quotes/quote_records.h"
+
+namespace quorvant {
+
+struct DecodedLatestBody {
+  GetLatestBody body;                // empty when error is set
+  std::optional<std::string> error;  // the syntax error, or else the first type mismatch
+};
+
+// Decodes the bank's JSON answer. Keys match a field exactly or under simple case folding,
+// unknown keys are ignored, null leaves a field as it is (and empties the quote list), and a
+// value of the wrong kind fails the decoding once the whole text has been checked.
+DecodedLatestBody DecodeLatestBody(std::string_view json);
+
+}  // namespace quorvant

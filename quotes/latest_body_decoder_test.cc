@@ -1,0 +1,185 @@
+#include "quotes/latest_body_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvant {
+namespace {
+
+using namespace std::string_literals;
+
+GetLatestData CashBuy(std::string value) {
+  GetLatestData quote;
+  quote.CashBuy = std::move(value);
+  return quote;
+}
+
+GetLatestData ChineseName(std::string value) {
+  GetLatestData quote;
+  quote.CurrencyCHName = std::move(value);
+  return quote;
+}
+
+TEST(DecodeLatestBodyTest, FillsEveryFieldOfAQuote) {
+  const DecodedLatestBody decoded = DecodeLatestBody(R"({"code":0,"message":"ok","data":[
+      {"currencyType":"014","currencyCHName":"美元","currencyENName":"USD","reference":"r",
+       "foreignBuy":"718.93","foreignSell":"721.93","cashBuy":"712.85","cashSell":"721.93",
+       "publishDate":"2024-05-17","publishTime":"10:30:01"}]})");
+  ASSERT_FALSE(decoded.error) << *decoded.error;
+  EXPECT_EQ(decoded.body.Code, 0);
+  EXPECT_EQ(decoded.body.Message, "ok");
+  const GetLatestData expected{"014",    "美元",   "USD",    "r",          "718.93",
+                               "721.93", "712.85", "721.93", "2024-05-17", "10:30:01"};
+  EXPECT_EQ(decoded.body.Data, std::vector<GetLatestData>{expected});
+}
+
+TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
+  const std::string big_integer(400, '9');
+  const struct {
+    std::string json;
+    int code;
+    std::vector<GetLatestData> data;
+  } cases[] = {
+      {"null", 0, {}},
+      {" \t\r\n{\"code\":0} \n", 0, {}},
+      {R"({"code":0,"data":null})", 0, {}},
+      {R"({"code":0,"data":[]})", 0, {}},
+      {R"({"code":-0})", 0, {}},
+      {R"({"code":-2147483648})", -2147483648, {}},
+      {R"({"code":2147483647})", 2147483647, {}},
+      // Keys match under case folding; U+017F (long s) folds to s.
+      {R"({"CODE":7,"Data":[{"CASHBUY":"1"},{"ca\u017fhbuy":"2"}]})",
+       7,
+       {CashBuy("1"), CashBuy("2")}},
+      // null leaves a field as it is; a null quote is an empty one.
+      {R"({"code":3,"code":null,"data":[null,{"cashBuy":"1","cashBuy":null}]})",
+       3,
+       {{}, CashBuy("1")}},
+      // The last occurrence of a key wins; a second "data" starts the list afresh.
+      {R"({"code":1,"code":0,"data":[{"cashBuy":"1"}],"data":[{"cashBuy":"2","cashBuy":"3"}]})",
+       0,
+       {CashBuy("3")}},
+      {R"({"data":[{"cashBuy":"1"}],"data":null})", 0, {}},
+      // Unknown keys are skipped at every level, whatever they hold.
+      {R"({"x":{"code":1,"data":[1]},"data":[{"y":[{"cashBuy":2}],"cashBuy":"3","z":{}}],"w":[null,true,"s"]})",
+       0,
+       {CashBuy("3")}},
+      // JSON sets no limit to numbers.
+      {R"({"x":1e400,"y":-)" + big_integer + R"(.5E+999,"code":0})", 0, {}},
+      {R"({"data":[{"currencyCHName":"\u7f8e\u5143 \"q\" \\ \/ \b\f\n\r\t"}]})",
+       0,
+       {ChineseName("美元 \"q\" \\ / \b\f\n\r\t")}},
+      {R"({"data":[{"currencyCHName":"a\u0000b"}]})", 0, {ChineseName("a\0b"s)}},
+      // Invalid UTF-8 and escaped lone surrogates become U+FFFD, one for each.
+      {"{\"data\":[{\"currencyCHName\":\"a\xff\xfe"
+       "b\xe7\xbe\"}]}",
+       0,
+       {ChineseName("a\uFFFD\uFFFDb\uFFFD\uFFFD")}},
+      {R"({"data":[{"currencyCHName":"\ud800|\udc00x|\ud83d\ude00|\ud800\ud83d\ude00|\ud800\u0041"}]})",
+       0,
+       {ChineseName("\uFFFD|\uFFFDx|\U0001F600|\uFFFD\U0001F600|\uFFFDA")}},
+  };
+  for (const auto& c : cases) {
+    const DecodedLatestBody decoded = DecodeLatestBody(c.json);
+    ASSERT_FALSE(decoded.error) << c.json << ": " << *decoded.error;
+    EXPECT_EQ(decoded.body.Code, c.code) << c.json;
+    EXPECT_EQ(decoded.body.Data, c.data) << c.json;
+  }
+}
+
+TEST(DecodeLatestBodyTest, ReportsSyntaxErrorsBeforeAnythingElse) {
+  const struct {
+    std::string json;
+    std::string error;
+  } cases[] = {
+      {"", "unexpected end of JSON input"},
+      {" \n ", "unexpected end of JSON input"},
+      {R"({"code":0)", "unexpected end of JSON input"},
+      {R"({"data":[{"cashBuy":"1)", "unexpected end of JSON input"},
+      {R"({"code":nul)", "unexpected end of JSON input"},
+      {R"({"code":"\u00)", "unexpected end of JSON input"},
+      {"<html><body>404</body></html>", "invalid character '<' looking for beginning of value"},
+      {"\xef\xbb\xbf{}", R"(invalid character '\ufeff' looking for beginning of value)"},
+      {R"({"code":0}x)", "invalid character 'x' after top-level value"},
+      {"{\"code\":0}\0"s, R"(invalid character '\x00' after top-level value)"},
+      {"\0"s, R"(invalid character '\x00' looking for beginning of value)"},
+      {R"({"code" 0})", "invalid character '0' after object key"},
+      {R"({"code":0 "data":null})", R"(invalid character '"' after object key:value pair)"},
+      {R"({"code":01})", "invalid character '1' after object key:value pair"},
+      {R"({code:0})", "invalid character 'c' looking for beginning of object key string"},
+      {R"({"data":[null null]})", "invalid character 'n' after array element"},
+      {R"({"data":[,]})", "invalid character ',' looking for beginning of value"},
+      {R"({"x":tru})", "invalid character '}' in literal true (expecting 'e')"},
+      {R"({"x":nuxl})", "invalid character 'x' in literal null (expecting 'l')"},
+      {R"({"x":-x})", "invalid character 'x' in numeric literal"},
+      {R"({"x":1.})", "invalid character '}' in numeric literal"},
+      {R"({"x":1e+})", "invalid character '}' in numeric literal"},
+      {R"({"x":'a'})", R"(invalid character '\'' looking for beginning of value)"},
+      {R"({"x":"\x"})", "invalid character 'x' in string escape code"},
+      {R"({"x":"\u12g4"})", R"(invalid character 'g' in \u hexadecimal character escape)"},
+      {"{\"x\":\"a\nb\"}", R"(invalid character '\n' in string literal)"},
+      {"{\"x\":\"a\0b\"}"s, R"(invalid character '\x00' in string literal)"},
+      {"{\"x\":\xe4\xb8\xad}", "invalid character '中' looking for beginning of value"},
+      // A type mismatch before the syntax error is not reported.
+      {R"({"code":"0","data":[{"foreignBuy":1}]} x)",
+       "invalid character 'x' after top-level value"},
+      {R"([1 2])", "invalid character '2' after array element"},
+  };
+  for (const auto& c : cases) {
+    const DecodedLatestBody decoded = DecodeLatestBody(c.json);
+    EXPECT_EQ(decoded.error, c.error) << c.json;
+  }
+}
+
+TEST(DecodeLatestBodyTest, ReportsTheFirstValueOfTheWrongKind) {
+  const struct {
+    std::string json;
+    std::string error;
+  } cases[] = {
+      {"[]", "json: cannot unmarshal array into value of type GetLatestBody"},
+      {R"("ok")", "json: cannot unmarshal string into value of type GetLatestBody"},
+      {"1.5", "json: cannot unmarshal number 1.5 into value of type GetLatestBody"},
+      {R"({"code":"0"})",
+       "json: cannot unmarshal string into GetLatestBody field code of type int32"},
+      {R"({"code":0.5})",
+       "json: cannot unmarshal number 0.5 into GetLatestBody field code of type int32"},
+      {R"({"code":1e2})",
+       "json: cannot unmarshal number 1e2 into GetLatestBody field code of type int32"},
+      {R"({"code":2147483648})",
+       "json: cannot unmarshal number 2147483648 into GetLatestBody field code of type int32"},
+      {R"({"code":-2147483649})",
+       "json: cannot unmarshal number -2147483649 into GetLatestBody field code of type int32"},
+      {R"({"code":1e400})",
+       "json: cannot unmarshal number 1e400 into GetLatestBody field code of type int32"},
+      {R"({"Code":true})",
+       "json: cannot unmarshal bool into GetLatestBody field code of type int32"},
+      {R"({"message":{"a":1}})",
+       "json: cannot unmarshal object into GetLatestBody field message of type string"},
+      {R"({"data":{}})",
+       "json: cannot unmarshal object into GetLatestBody field data of type []GetLatestData"},
+      {R"({"data":"none"})",
+       "json: cannot unmarshal string into GetLatestBody field data of type []GetLatestData"},
+      {R"({"data":[{},[]]})",
+       "json: cannot unmarshal array into GetLatestBody field data of type GetLatestData"},
+      {R"({"data":[{"foreignBuy":718.93}]})",
+       "json: cannot unmarshal number 718.93 into GetLatestData field data.foreignBuy of type "
+       "string"},
+      {R"({"data":[{"FOREIGNBUY":["1"]}]})",
+       "json: cannot unmarshal array into GetLatestData field data.foreignBuy of type string"},
+      // Decoding goes on after a mismatch, and the first one is kept.
+      {R"({"code":[{"code":"x"}],"data":[{"cashBuy":false}],"message":1})",
+       "json: cannot unmarshal array into GetLatestBody field code of type int32"},
+      {R"({"data":[{"cashSell":{"cashBuy":1}},{"cashBuy":1}]})",
+       "json: cannot unmarshal object into GetLatestData field data.cashSell of type string"},
+  };
+  for (const auto& c : cases) {
+    const DecodedLatestBody decoded = DecodeLatestBody(c.json);
+    EXPECT_EQ(decoded.error, c.error) << c.json;
+    EXPECT_EQ(decoded.body.Data.size(), 0u) << c.json;
+  }
+}
+
+}  // namespace
+}  // namespace quorvant

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvant {
+
+// text in double quotes with backslash escapes: printable characters as they are, '"' and '\'
+// escaped, control characters as \n, \t, ... or \xNN, other unprintable characters as \uNNNN or
+// \UNNNNNNNN, and each byte that is not valid UTF-8 as \xNN.
+std::string QuotedText(std::string_view text);
+
+}  // namespace quorvant
