@@ -40,55 +40,76 @@ std::size_t PrintableAsciiRun(std::string_view text, std::size_t pos) {
   return pos - start;
 }
 
-// Surrogates need no rule: DecodeUtf8 never yields them.
-int CodePointWidth(char32_t code_point, const WidthMode& mode) {
-  if (code_point == '\t') return TabStopWidth();
-  if (code_point < 0x80) return IsPrintableAscii(code_point) ? 1 : 0;
-  if (mode.narrowBoxDrawing && code_point >= 0x2500 && code_point <= 0x257F) return 1;
-  switch (WidthClassOf(code_point)) {
-    case WidthClass::kZero:
-      return 0;
-    case WidthClass::kNarrow:
-      return 1;
-    case WidthClass::kWide:
-      return 2;
-    case WidthClass::kAmbiguous:
-      return mode.ambiguousWide ? 2 : 1;
-  }
-  return 1;
+int AsciiWidth(unsigned char byte) {
+  if (byte == '\t') return TabStopWidth();
+  return IsPrintableAscii(byte) ? 1 : 0;
 }
 
+// The width of one code point under a measuring mode. Surrogates need no rule: DecodeUtf8
+// never yields them.
+class CodePointMeasure {
+ public:
+  explicit CodePointMeasure(const WidthMode& mode)
+      : narrow_box_drawing_(mode.narrowBoxDrawing),
+        class_widths_((mode.ambiguousWide ? 2u : 1u) << 6 | 0b10'01'00) {}
+
+  int operator()(char32_t code_point) const {
+    if (code_point < 0x80) return AsciiWidth(code_point);
+    if (narrow_box_drawing_ && code_point >= 0x2500 && code_point <= 0x257F) return 1;
+    return class_widths_ >> 2 * static_cast<int>(WidthClassOf(code_point)) & 0b11;
+  }
+
+ private:
+  bool narrow_box_drawing_;
+  unsigned class_widths_;  // two bits for each WidthClass, kZero lowest
+};
+
 int SumCodePointWidths(std::string_view text) {
-  const WidthMode& mode = width_mode;
+  const CodePointMeasure measure(width_mode);
   std::size_t width = 0;
   for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t ascii_run = PrintableAsciiRun(text, pos);
-    width += ascii_run;
-    pos += ascii_run;
-    if (pos == text.size()) break;
-    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    width += CodePointWidth(decoded.code_point, mode);
-    pos += decoded.length;
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte >= 0x80) {
+      const DecodedCodePoint decoded = DecodeUtf8(text, pos);
+      width += measure(decoded.code_point);
+      pos += decoded.length;
+    } else if (const std::size_t ascii_run = PrintableAsciiRun(text, pos); ascii_run != 0) {
+      width += ascii_run;
+      pos += ascii_run;
+    } else {
+      width += AsciiWidth(byte);
+      ++pos;
+    }
   }
   return static_cast<int>(width);
 }
 
-// text without its CSI and OSC sequences, removed left to right. Removing them before
-// decoding lets the bytes on both sides of a sequence join into one character.
-std::string WithoutEscapeSequences(std::string_view text) {
-  std::string rest;
-  rest.reserve(text.size());
-  for (std::size_t pos = 0;;) {
-    const std::size_t escape = text.find(kEscape, pos);
-    if (escape == std::string_view::npos) {
-      rest.append(text.substr(pos));
-      return rest;
+// Copies text without its CSI and OSC sequences, removed left to right, to out, which has room
+// for text.size() bytes, and returns the length copied. An ESC that starts no sequence stays.
+std::size_t CopyWithoutEscapeSequences(std::string_view text, char* out) {
+  std::size_t length = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text[pos] == kEscape) {
+      if (const std::size_t sequence_length = EscapeSequenceLength(text, pos)) {
+        pos += sequence_length;
+        continue;
+      }
     }
-    const std::size_t sequence_length = EscapeSequenceLength(text, escape);
-    // An ESC that starts no sequence stays as a character of its own.
-    rest.append(text.substr(pos, escape - pos + (sequence_length == 0 ? 1 : 0)));
-    pos = escape + (sequence_length == 0 ? 1 : sequence_length);
+    out[length++] = text[pos++];
   }
+  return length;
+}
+
+// The sequences are removed before decoding, so that the bytes on both sides of one can join
+// into one character. Table cells are short and fit a buffer on the stack.
+int SumWidthsWithoutEscapeSequences(std::string_view text) {
+  constexpr std::size_t kStackBufferSize = 256;
+  if (text.size() <= kStackBufferSize) {
+    char buffer[kStackBufferSize];
+    return SumCodePointWidths({buffer, CopyWithoutEscapeSequences(text, buffer)});
+  }
+  std::string buffer(text.size(), '\0');
+  return SumCodePointWidths({buffer.data(), CopyWithoutEscapeSequences(text, buffer.data())});
 }
 
 void AppendResetUnlessPresent(std::string& text) {
@@ -100,7 +121,7 @@ void AppendResetUnlessPresent(std::string& text) {
 // text. But an escape sequence that the cut leaves unfinished at the end of the result is
 // dropped: kept, it would swallow what the table prints after the cell.
 std::string CutLongText(std::string_view text, int limit) {
-  const WidthMode& mode = width_mode;
+  const CodePointMeasure measure(width_mode);
   std::string result;
   std::size_t sequences_end = 0;  // in result
   int width = 0;
@@ -114,7 +135,7 @@ std::string CutLongText(std::string_view text, int limit) {
       }
     }
     const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    width += CodePointWidth(decoded.code_point, mode);
+    width += measure(decoded.code_point);
     if (width > limit) break;
     result.append(text.substr(pos, decoded.length));
     pos += decoded.length;
@@ -140,7 +161,7 @@ const WidthMode& CurrentWidthMode() { return width_mode; }
 int TextWidth(std::string_view text) {
   if (text.size() == 1) return text[0] == '\t' ? TabStopWidth() : 1;
   if (text.find(kEscape) == std::string_view::npos) return SumCodePointWidths(text);
-  return SumCodePointWidths(WithoutEscapeSequences(text));
+  return SumWidthsWithoutEscapeSequences(text);
 }
 
 int TabStopWidth() {

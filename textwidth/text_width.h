@@ -17,7 +17,9 @@ struct WidthMode {
 WidthMode DecideWidthMode(const Environment& env);
 
 // Process-wide set-up, once at start-up before anything is measured: fixes the measuring mode
-// and keeps env for the tab stop detection that the first TabStopWidth call runs.
+// and keeps env for the tab stop detection that the first TabStopWidth call runs. The program
+// calls it once; tests call it again to switch the mode, which takes effect at once since no
+// result is remembered. The tab stop width stays as its first detection found it.
 void InitTextWidth(const Environment& env);
 
 const WidthMode& CurrentWidthMode();
@@ -32,7 +34,9 @@ int TabStopWidth();
 // The tab stop width that env and the directory cwd give (the detection itself).
 int DetectTabStopWidth(const Environment& env, const std::filesystem::path& cwd);
 
-// The beginning of text that fits within limit columns; escape sequences ride along at no width.
+// The beginning of text that fits within limit columns; CSI and OSC sequences ride along at no
+// width, followed by the reset ESC "[0m" when any did. An escape sequence that the cut would
+// leave unfinished at the end is dropped.
 std::string CutToWidth(std::string_view text, int limit);
 
 }  // namespace quorvant

@@ -19,8 +19,10 @@ const LETTER_CLASS_SHIFT = 2;
 const WHITE_SPACE_BIT = 0x10;
 const PRINTABLE_BIT = 0x20;
 
-// Unassigned code points whose East Asian Width defaults to W. The data files list no
-// unassigned code points, so these defaults are applied here.
+// Unassigned code points that count as wide, should the data leave any of them out.
+// EastAsianWidth.txt 17.0 gives the W default to 1F000..1FAFF and 1FC00..1FFFD as well (and
+// to 3400..4DBF and 4E00..9FFF, which hold no unassigned code point): unassigned code points
+// there stay narrow until they are encoded.
 const WIDE_DEFAULTS = [[0xF900, 0xFAFF], [0x20000, 0x2FFFD], [0x30000, 0x3FFFD]];
 const REGIONAL_INDICATORS = [0x1F1E6, 0x1F1FF];
 const NOT_PRINTABLE = new Set(['Cc', 'Cf', 'Cs', 'Co', 'Cn', 'Zl', 'Zp', 'Zs']);
