@@ -20,12 +20,6 @@ std::u32string DecodeAll(std::string_view text) {
   return code_points;
 }
 
-std::string EncodeAll(std::u32string_view code_points) {
-  std::string text;
-  for (const char32_t code_point : code_points) AppendUtf8(text, code_point);
-  return text;
-}
-
 std::string ReplaceTabs(std::string_view text) {
   const std::string spaces(static_cast<std::size_t>(TabStopWidth()), ' ');
   std::string replaced;
@@ -150,10 +144,11 @@ std::string FormatLabel(std::string_view text) {
   }
   const auto first = std::find_if_not(label.begin(), label.end(), IsWhiteSpace);
   const auto last = std::find_if_not(label.rbegin(), label.rend(), IsWhiteSpace).base();
-  std::u32string trimmed = first < last ? std::u32string(first, last) : std::u32string();
-  if (trimmed.empty() && !joined.empty()) trimmed = U" ";
-  std::transform(trimmed.begin(), trimmed.end(), trimmed.begin(), SimpleUpperCase);
-  return EncodeAll(trimmed);
+  // A label of nothing but spaces and punctuation turned into spaces keeps one space.
+  if (first >= last) return joined.empty() ? "" : " ";
+  std::string formatted;
+  for (auto it = first; it != last; ++it) AppendUtf8(formatted, SimpleUpperCase(*it));
+  return formatted;
 }
 
 std::vector<VisualLine> PrepareCells(const std::vector<std::string>& texts,

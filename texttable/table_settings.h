@@ -35,11 +35,12 @@ struct SectionSettings {
 };
 
 struct TableSettings {
-  int maxTableWidth = 0;  // 0: no limit
+  int maxTableWidth = 0;  // 0: no limit; a limit wraps nothing in this table
   SettingToggle trimWhitespace = SettingToggle::kUnset;
   SettingToggle trimTabs = SettingToggle::kUnset;
+  // A row's visual line after its first whose cells are all blank is not drawn.
   SettingToggle skipBlankContinuationLines = SettingToggle::kUnset;
-  SettingToggle hideEmptyColumns = SettingToggle::kUnset;
+  SettingToggle hideEmptyColumns = SettingToggle::kUnset;  // kept, but no column is ever hidden
   SectionSettings headerSection;
   SectionSettings rowSection;
   SectionSettings footerSection;
