@@ -1,15 +1,12 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 
-namespace quorvant {
+#include "textwidth/environment.h"
 
-// The process environment, by variable name.
-using Environment = std::map<std::string, std::string, std::less<>>;
+namespace quorvant {
 
 struct WidthMode {
   bool ambiguousWide = false;     // East-Asian mode: ambiguous code points count 2

@@ -1,0 +1,147 @@
+#include <charconv>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "textwidth/char_data.h"
+#include "textwidth/string_util.h"
+#include "textwidth/text_width.h"
+#include "textwidth/utf8.h"
+
+namespace quorvant {
+namespace {
+
+constexpr int kDefaultTabStopWidth = 8;
+constexpr long long kMaxTabStopWidth = 32;
+constexpr std::size_t kMaxEditorConfigLine = 64 * 1024;
+
+// Source files of the languages whose projects indent by 4 columns.
+constexpr std::string_view kSourceSuffixes[] = {".java", ".js", ".py", ".rs", ".ts", ".go"};
+constexpr std::string_view kProjectFiles[] = {
+    "Cargo.toml",        "Pipfile",      "build.gradle",   "build.gradle.kts", "composer.json",
+    "package-lock.json", "package.json", "pnpm-lock.yaml", "pom.xml",          "pyproject.toml",
+    "requirements.txt",  "setup.py",     "yarn.lock",      "go.mod",           "go.sum",
+};
+
+// A decimal integer with an optional sign, the whole text; nothing when it is not one or does
+// not fit.
+std::optional<long long> ParseInteger(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A usable tab stop width from text: a positive integer, capped.
+std::optional<int> TabStopWidthFrom(std::string_view text) {
+  const std::optional<long long> value = ParseInteger(text);
+  if (!value || *value < 1) return std::nullopt;
+  return static_cast<int>(std::min(*value, kMaxTabStopWidth));
+}
+
+std::optional<int> FromEnvironment(const Environment& env) {
+  for (std::string_view name : {"TABWIDTH", "TS", "VIM_TABSTOP"}) {
+    if (const std::optional<int> width = TabStopWidthFrom(ValueOf(env, name))) return width;
+  }
+  return std::nullopt;
+}
+
+std::string_view TrimWhiteSpace(std::string_view text) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
+    if (!IsWhiteSpace(decoded.code_point)) {
+      begin = std::min(begin, pos);
+      end = pos + decoded.length;
+    }
+    pos += decoded.length;
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+bool HasSourceSuffix(std::string_view name) {
+  for (std::string_view suffix : kSourceSuffixes) {
+    if (name.ends_with(suffix)) return true;
+  }
+  return false;
+}
+
+bool SectionApplies(std::string_view name) {
+  if (name == "*") return true;
+  for (std::string_view suffix : kSourceSuffixes) {
+    if (Contains(name, suffix)) return true;
+  }
+  return false;
+}
+
+// The first tab_width or indent_size in a section that applies.
+std::optional<int> FromEditorConfigFile(const std::filesystem::path& file) {
+  std::ifstream stream(file);
+  bool in_applying_section = false;
+  for (std::string raw_line; std::getline(stream, raw_line);) {
+    if (raw_line.size() > kMaxEditorConfigLine) break;
+    const std::string_view line = TrimWhiteSpace(raw_line);
+    if (line.empty() || line.starts_with('#') || line.starts_with(';')) continue;
+    if (line.size() >= 2 && line.starts_with('[') && line.ends_with(']')) {
+      in_applying_section = SectionApplies(line.substr(1, line.size() - 2));
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (!in_applying_section || equals == std::string_view::npos) continue;
+    const std::string_view key = TrimWhiteSpace(line.substr(0, equals));
+    if (key != "tab_width" && key != "indent_size") continue;
+    if (const std::optional<int> width =
+            TabStopWidthFrom(TrimWhiteSpace(line.substr(equals + 1)))) {
+      return width;
+    }
+  }
+  return std::nullopt;
+}
+
+// The .editorconfig files from cwd upward, the root's excluded.
+std::optional<int> FromEditorConfig(const std::filesystem::path& cwd) {
+  for (std::filesystem::path dir = cwd; !dir.empty() && dir != "/" && dir != ".";) {
+    if (const std::optional<int> width = FromEditorConfigFile(dir / ".editorconfig")) return width;
+    std::filesystem::path parent = dir.parent_path();
+    if (parent == dir) break;
+    dir = std::move(parent);
+  }
+  return std::nullopt;
+}
+
+bool IsProjectDirectory(const std::filesystem::path& cwd) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entries(cwd, error), end; !error && entries != end;
+       entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    for (std::string_view project_file : kProjectFiles) {
+      if (name == project_file) return true;
+    }
+    if (HasSourceSuffix(name)) return true;
+  }
+  return false;
+}
+
+std::optional<int> FromTerminal(const Environment& env) {
+  const std::string term = AsciiLowercase(ValueOf(env, "TERM"));
+  if (Contains(term, "vt52")) return 2;
+  for (std::string_view name : {"xterm", "screen", "tmux", "linux", "ansi", "rxvt"}) {
+    if (Contains(term, name)) return 8;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int DetectTabStopWidth(const Environment& env, const std::filesystem::path& cwd) {
+  if (const std::optional<int> width = FromEnvironment(env)) return *width;
+  if (const std::optional<int> width = FromEditorConfig(cwd)) return *width;
+  if (IsProjectDirectory(cwd)) return 4;
+  return FromTerminal(env).value_or(kDefaultTabStopWidth);
+}
+
+}  // namespace quorvant

@@ -1,0 +1,186 @@
+#include "textwidth/text_width.h"
+
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+#include "textwidth/escape_sequence.h"
+#include "textwidth/unicode_tables.h"
+#include "textwidth/utf8.h"
+
+namespace quorvant {
+namespace {
+
+constexpr std::string_view kReset = "\x1b[0m";
+
+// Written by InitTextWidth before anything is measured, only read afterwards.
+WidthMode width_mode;
+Environment tab_stop_environment;
+
+bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
+
+bool AllPrintableAscii(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = kOnes * 0x80;
+  // Once every byte is known to be ASCII, the high bit of a byte is set in below_space exactly
+  // when it is under 0x20, and in delete_byte exactly when it is 0x7F.
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
+  const std::uint64_t delete_byte = word + kOnes;
+  return ((word | below_space | delete_byte) & kHighBits) == 0;
+}
+
+// The number of printable ASCII bytes from text[pos] on, each one column wide.
+std::size_t PrintableAsciiRun(std::string_view text, std::size_t pos) {
+  const std::size_t start = pos;
+  for (std::uint64_t word; pos + sizeof word <= text.size(); pos += sizeof word) {
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if (!AllPrintableAscii(word)) break;
+  }
+  while (pos < text.size() && IsPrintableAscii(text[pos])) ++pos;
+  return pos - start;
+}
+
+int AsciiWidth(unsigned char byte) {
+  if (byte == '\t') return TabStopWidth();
+  return IsPrintableAscii(byte) ? 1 : 0;
+}
+
+// The width of one code point under a measuring mode. Surrogates need no rule: DecodeUtf8
+// never yields them.
+class CodePointMeasure {
+ public:
+  explicit CodePointMeasure(const WidthMode& mode)
+      : narrow_box_drawing_(mode.narrowBoxDrawing),
+        class_widths_((mode.ambiguousWide ? 2u : 1u) << 6 | 0b10'01'00) {}
+
+  int operator()(char32_t code_point) const {
+    if (code_point < 0x80) return AsciiWidth(code_point);
+    if (narrow_box_drawing_ && code_point >= 0x2500 && code_point <= 0x257F) return 1;
+    return class_widths_ >> 2 * static_cast<int>(WidthClassOf(code_point)) & 0b11;
+  }
+
+ private:
+  bool narrow_box_drawing_;
+  unsigned class_widths_;  // two bits for each WidthClass, kZero lowest
+};
+
+int SumCodePointWidths(std::string_view text) {
+  const CodePointMeasure measure(width_mode);
+  std::size_t width = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte >= 0x80) {
+      const DecodedCodePoint decoded = DecodeUtf8(text, pos);
+      width += measure(decoded.code_point);
+      pos += decoded.length;
+    } else if (const std::size_t ascii_run = PrintableAsciiRun(text, pos); ascii_run != 0) {
+      width += ascii_run;
+      pos += ascii_run;
+    } else {
+      width += AsciiWidth(byte);
+      ++pos;
+    }
+  }
+  return static_cast<int>(width);
+}
+
+// Copies text without its CSI and OSC sequences, removed left to right, to out, which has room
+// for text.size() bytes, and returns the length copied. An ESC that starts no sequence stays.
+std::size_t CopyWithoutEscapeSequences(std::string_view text, char* out) {
+  std::size_t length = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text[pos] == kEscape) {
+      if (const std::size_t sequence_length = EscapeSequenceLength(text, pos)) {
+        pos += sequence_length;
+        continue;
+      }
+    }
+    out[length++] = text[pos++];
+  }
+  return length;
+}
+
+// The sequences are removed before decoding, so that the bytes on both sides of one can join
+// into one character. Table cells are short and fit a buffer on the stack.
+int SumWidthsWithoutEscapeSequences(std::string_view text) {
+  constexpr std::size_t kStackBufferSize = 256;
+  if (text.size() <= kStackBufferSize) {
+    char buffer[kStackBufferSize];
+    return SumCodePointWidths({buffer, CopyWithoutEscapeSequences(text, buffer)});
+  }
+  std::string buffer(text.size(), '\0');
+  return SumCodePointWidths({buffer.data(), CopyWithoutEscapeSequences(text, buffer.data())});
+}
+
+void AppendResetUnlessPresent(std::string& text) {
+  if (!text.ends_with(kReset)) text.append(kReset);
+}
+
+// The beginning of a text wider than limit. An ESC that starts no complete CSI or OSC sequence
+// counts as the zero-width character that TextWidth sees, and the characters after it count as
+// text. But an escape sequence that the cut leaves unfinished at the end of the result is
+// dropped: kept, it would swallow what the table prints after the cell.
+std::string CutLongText(std::string_view text, int limit) {
+  const CodePointMeasure measure(width_mode);
+  std::string result;
+  std::size_t sequences_end = 0;  // in result
+  int width = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text[pos] == kEscape) {
+      if (const std::size_t length = EscapeSequenceLength(text, pos); length != 0) {
+        result.append(text.substr(pos, length));
+        sequences_end = result.size();
+        pos += length;
+        continue;
+      }
+    }
+    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
+    width += measure(decoded.code_point);
+    if (width > limit) break;
+    result.append(text.substr(pos, decoded.length));
+    pos += decoded.length;
+  }
+  for (std::size_t escape; (escape = result.rfind(kEscape)) != std::string::npos &&
+                           escape >= sequences_end &&
+                           IsUnfinishedSequence(std::string_view(result).substr(escape));) {
+    result.resize(escape);
+  }
+  if (sequences_end != 0) AppendResetUnlessPresent(result);
+  return result;
+}
+
+}  // namespace
+
+void InitTextWidth(const Environment& env) {
+  width_mode = DecideWidthMode(env);
+  tab_stop_environment = env;
+}
+
+const WidthMode& CurrentWidthMode() { return width_mode; }
+
+int TextWidth(std::string_view text) {
+  if (text.size() == 1) return text[0] == '\t' ? TabStopWidth() : 1;
+  if (text.find(kEscape) == std::string_view::npos) return SumCodePointWidths(text);
+  return SumWidthsWithoutEscapeSequences(text);
+}
+
+int TabStopWidth() {
+  static const int width = [] {
+    std::error_code error;
+    const std::filesystem::path cwd = std::filesystem::current_path(error);
+    return DetectTabStopWidth(tab_stop_environment, error ? std::filesystem::path() : cwd);
+  }();
+  return width;
+}
+
+std::string CutToWidth(std::string_view text, int limit) {
+  if (limit <= 0) return {};
+  const int width = TextWidth(text);
+  if (width == 0) return std::string(text);
+  if (width > limit) return CutLongText(text, limit);
+  std::string result(text);
+  if (text.find(kEscape) != std::string_view::npos) AppendResetUnlessPresent(result);
+  return result;
+}
+
+}  // namespace quorvant
