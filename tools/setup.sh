@@ -12,6 +12,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev rapidjson-dev   # the program's libraries
   libgtest-dev libgmock-dev libbenchmark-dev      # tests and benchmarks
   libutf8proc-dev                                 # a reference in the width benchmark
+  zlib1g-dev                                      # gzip answers of the test server
 )
 # The Unicode data generator runs on Node.js; a machine may already have it from elsewhere.
 command -v npm >/dev/null || packages+=(nodejs npm)

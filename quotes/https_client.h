@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quotes/trust_store.h"
+
+namespace quorvant {
+
+struct HeaderField {
+  std::string name;  // as it goes out on the wire
+  std::string value;
+};
+
+struct HttpsResponse {
+  std::string body;                  // decompressed
+  std::optional<std::string> error;  // set when the exchange failed; body is then empty
+};
+
+// One limit covers the whole exchange: every redirect hop and the reading of the body.
+inline constexpr std::chrono::seconds kExchangeTimeLimit{5};
+
+// An HTTPS/1.1 client that trusts only the roots it is given and never goes through a proxy.
+// It keeps its connection for the next exchange.
+class HttpsClient {
+ public:
+  explicit HttpsClient(std::string_view root_bundle_pem);
+  ~HttpsClient();
+  HttpsClient(const HttpsClient&) = delete;
+  HttpsClient& operator=(const HttpsClient&) = delete;
+
+  // POSTs an empty body to url with fields, follows up to 10 redirects to https locations and
+  // reads the whole answer, whatever its status. A 301, 302 or 303 turns the request into a GET
+  // without Content-Type; a 307 or 308 repeats it.
+  HttpsResponse PostEmpty(const std::string& url, const std::vector<HeaderField>& fields);
+
+ private:
+  TrustStore trust_store_;
+  void* curl_;              // CURL*
+  char error_buffer_[256];  // CURL_ERROR_SIZE
+};
+
+}  // namespace quorvant

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "quotes/quote_records.h"
+
+namespace quorvant {
+
+class HttpsClient;
+
+struct QuoteClientConfig {
+  std::string api_host;         // host, or host:port, of the latest-quotes interface
+  std::string site_host;        // host of the bank's web site, for Origin and Referer
+  std::string root_bundle_pem;  // the PEM text of the trusted roots (RootBundle)
+};
+
+// The process-wide client of the bank's interface, with its own trust store. Building it sends
+// nothing.
+class QuoteClient {
+ public:
+  explicit QuoteClient(const QuoteClientConfig& config);
+  ~QuoteClient();
+  QuoteClient(const QuoteClient&) = delete;
+  QuoteClient& operator=(const QuoteClient&) = delete;
+
+ private:
+  friend LatestQuotes GetLatest(QuoteClient& client);
+
+  QuoteClientConfig config_;
+  std::unique_ptr<HttpsClient> https_;
+};
+
+// One exchange with the bank: POSTs the request, reads and decodes the answer, and gives its
+// quotes when its code is 0, or else the text of the first error.
+LatestQuotes GetLatest(QuoteClient& client);
+
+}  // namespace quorvant

@@ -1,0 +1,113 @@
+#include "testing/test_certificates.h"
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509v3.h>
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+namespace quorvant {
+namespace {
+
+struct KeyDeleter {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct CertificateDeleter {
+  void operator()(X509* certificate) const { X509_free(certificate); }
+};
+using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+using Certificate = std::unique_ptr<X509, CertificateDeleter>;
+
+void Check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("test certificates: ") + what + " failed");
+}
+
+void AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
+  X509V3_CTX context;
+  X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
+  X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+  Check(extension != nullptr && X509_add_ext(certificate, extension, -1) == 1, value);
+  X509_EXTENSION_free(extension);
+}
+
+// A certificate for key named common_name; issuer == nullptr makes it self-signed.
+Certificate MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509* issuer,
+                            EVP_PKEY* issuer_key) {
+  Certificate certificate(X509_new());
+  X509* cert = certificate.get();
+  X509_set_version(cert, X509_VERSION_3);
+  unsigned char serial[16];
+  Check(RAND_bytes(serial, sizeof serial) == 1, "RAND_bytes");
+  serial[0] &= 0x7F;  // a positive serial number
+  BIGNUM* number = BN_bin2bn(serial, sizeof serial, nullptr);
+  BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert));
+  BN_free(number);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                             reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1,
+                             0);
+  X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
+  X509_set_pubkey(cert, key);
+  X509* signer = issuer ? issuer : cert;
+  AddExtension(cert, signer, NID_subject_key_identifier, "hash");
+  if (issuer) {
+    AddExtension(cert, signer, NID_authority_key_identifier, "keyid:always");
+    AddExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
+    AddExtension(cert, signer, NID_key_usage, "critical,digitalSignature");
+    AddExtension(cert, signer, NID_ext_key_usage, "serverAuth");
+    AddExtension(cert, signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+  } else {
+    AddExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
+    AddExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+  }
+  Check(X509_sign(cert, issuer_key, EVP_sha256()) > 0, "X509_sign");
+  return certificate;
+}
+
+template <typename Write>
+std::string ToPem(Write write) {
+  BIO* output = BIO_new(BIO_s_mem());
+  Check(write(output) == 1, "PEM_write");
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(output, &data);
+  std::string pem(data, static_cast<std::size_t>(length));
+  BIO_free(output);
+  return pem;
+}
+
+std::string CertificatePem(X509* certificate) {
+  return ToPem([&](BIO* output) { return PEM_write_bio_X509(output, certificate); });
+}
+
+}  // namespace
+
+TestCertificates MakeTestCertificates() {
+  const Key ca_key(EVP_EC_gen("P-256"));
+  const Key server_key(EVP_EC_gen("P-256"));
+  Check(ca_key && server_key, "EVP_EC_gen");
+  const Certificate ca = MakeCertificate(ca_key.get(), "Quorvant test CA", nullptr, ca_key.get());
+  const Certificate server = MakeCertificate(server_key.get(), "localhost", ca.get(), ca_key.get());
+  return {CertificatePem(ca.get()), CertificatePem(server.get()), ToPem([&](BIO* output) {
+            return PEM_write_bio_PrivateKey(output, server_key.get(), nullptr, nullptr, 0, nullptr,
+                                            nullptr);
+          })};
+}
+
+void WriteTestCertificates(const TestCertificates& certificates, const std::filesystem::path& dir) {
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream file(dir / name, std::ios::binary);
+    file << text;
+    Check(file.good(), name);
+  };
+  write("ca.pem", certificates.ca_pem);
+  write("server.pem", certificates.server_pem);
+  write("server.key", certificates.server_key_pem);
+}
+
+}  // namespace quorvant

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvant {
+
+// One answer of the test server.
+struct ScriptedResponse {
+  int status = 200;
+  std::vector<std::string> header_lines;  // extra lines such as "Location: /next", without CRLF
+  std::string body;
+  bool gzip = false;                        // compress the body and say so
+  std::chrono::milliseconds head_delay{0};  // before anything is sent
+  // Send only this many bytes of the (compressed) body, then wait body_pause and send the rest,
+  // or close the connection when cut_body is set.
+  std::optional<std::size_t> body_pause_at;
+  std::chrono::milliseconds body_pause{0};
+  bool cut_body = false;
+};
+
+// What the server received on one request.
+struct CapturedRequest {
+  std::string bytes;        // the request exactly as it arrived: head and body
+  std::string alpn_offer;   // the protocols the client offered in the handshake, comma-separated
+  std::string server_name;  // the SNI host name, empty when none was sent
+};
+
+// An HTTPS server on 127.0.0.1 run on a thread of its own, for tests. It answers the requests it
+// receives with the scripted responses in turn, the last one again once the script is used up,
+// and records every request. It serves one connection at a time and stops when destroyed.
+class TlsTestServer {
+ public:
+  // port 0 takes an ephemeral one.
+  TlsTestServer(const std::string& certificate_pem, const std::string& key_pem,
+                std::vector<ScriptedResponse> script, int port = 0);
+  ~TlsTestServer();
+  TlsTestServer(const TlsTestServer&) = delete;
+  TlsTestServer& operator=(const TlsTestServer&) = delete;
+
+  int port() const { return port_; }
+  std::vector<CapturedRequest> requests() const;
+
+ private:
+  struct Connection;
+
+  void Run();
+  void Serve(Connection& connection);
+  bool ReadRequest(Connection& connection, std::string& request);
+  bool Respond(Connection& connection, const ScriptedResponse& response);
+  bool Write(Connection& connection, std::string_view bytes);
+  bool Wait(std::chrono::milliseconds delay);  // false when the server is stopping
+
+  void* ssl_ctx_;  // SSL_CTX*
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<ScriptedResponse> script_;
+  std::size_t answered_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable stop_signal_;
+  bool stopping_ = false;
+  std::vector<CapturedRequest> requests_;
+  std::thread thread_;
+};
+
+}  // namespace quorvant
