@@ -1,0 +1,156 @@
+// The whole program, built for the loopback bank, fetching from a scripted stand-in and printing
+// what a user sees.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "testing/run_program.h"
+#include "testing/tls_test_server.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ProgramResult;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Runs the program against a bank that answers body, in the environment given.
+ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> env) {
+  ScriptedResponse answer;
+  answer.body = body;
+  const std::string dir = QUORVANT_LOOPBACK_DIR;
+  TlsTestServer bank(ReadFile(dir + "/server.pem"), ReadFile(dir + "/server.key"), {answer},
+                     QUORVANT_LOOPBACK_PORT);
+  env.push_back("PATH=/usr/bin:/bin");
+  return testing::RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, env);
+}
+
+std::string Answer(const std::string& records) {
+  return R"({"code":0,"message":"success","data":[)" + records + "]}";
+}
+
+const std::string kNotes =
+    "备注：\n"
+    "1. 单位：人民币/100外币。\n"
+    "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。\n";
+
+const std::string kUsd =
+    R"({"currencyType":"014","currencyCHName":"美元","currencyENName":"USD","reference":"709.45",)"
+    R"("foreignBuy":"710.52","foreignSell":"713.35","cashBuy":"707.68","cashSell":"713.35",)"
+    R"("publishDate":"2025-11-04","publishTime":"10:30:00"})";
+
+const std::string kQuoteRule =
+    "+------+------+------------+------------+------------+------------+---------------------+\n";
+const std::string kQuoteHeader =
+    "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n";
+const std::string kUsdRow =
+    "| 美元 | USD  | 710.52     | 707.68     | 713.35     | 713.35     | 2025-11-04 10:30:00 |\n";
+
+TEST(QuorvantEndToEndTest, PrintsTheQuoteTableByteForByte) {
+  const ProgramResult run = RunAgainstBank(Answer(kUsd), {"TERM=xterm-256color"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kQuoteRule + kQuoteHeader + kQuoteRule + kUsdRow + kQuoteRule + kNotes);
+}
+
+TEST(QuorvantEndToEndTest, KeepsTheBanksOrderAndEmptyRecords) {
+  const std::string rule =
+      "+------+------+------------+------------+------------+------------+----------+\n";
+  const std::string header =
+      "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 | 发布时间 |\n";
+  struct Case {
+    std::string records;
+    std::string table;
+  };
+  const Case cases[] = {
+      {"", rule + header + rule},
+      {"{}", rule + header + rule +
+                 "|      |      |            |            |            |            |          |\n" +
+                 rule},
+      {kUsd + "," + kUsd + ",null",
+       kQuoteRule + kQuoteHeader + kQuoteRule + kUsdRow + kUsdRow +
+           "|      |      |            |            |            |            |                     |\n" +
+           kQuoteRule},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult run = RunAgainstBank(Answer(c.records), {});
+    EXPECT_EQ(run.status, 0) << c.records;
+    EXPECT_EQ(run.out, c.table + kNotes) << c.records;
+    EXPECT_EQ(run.err, "") << c.records;
+  }
+}
+
+// A record whose cells hold a line feed, a tab, a colour sequence and an ambiguous character.
+const std::string kAwkward =
+    R"json({"currencyCHName":"美元\n(现)","currencyENName":"U\tSD",)json"
+    R"("foreignBuy":"\u001b[31m710.52\u001b[0m","cashBuy":"±0.5","foreignSell":"713.35",)"
+    R"("cashSell":"713.35","publishDate":"2025-11-04","publishTime":"10:30:00"})";
+
+TEST(QuorvantEndToEndTest, MeasuresCellsByTheTerminalAndTheEnvironment) {
+  struct Case {
+    std::vector<std::string> env;
+    std::string table;
+  };
+  const Case cases[] = {
+      {{"TABWIDTH=8", "LANG=zh_CN.UTF-8", "TERM=xterm-256color"},
+       "+------+-------------+------------+------------+------------+------------+---------------------+\n"
+       "| 币种 |    缩写     | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
+       "+------+-------------+------------+------------+------------+------------+---------------------+\n"
+       "| 美元 | U        SD | \x1b[31m710.52\x1b[0m     | ±0.5       | 713.35     | 713.35     | 2025-11-04 10:30:00 |\n"
+       "| (现) |             |            |            |            |            |                     |\n"
+       "+------+-------------+------------+------------+------------+------------+---------------------+\n"},
+      // A CJK locale on a terminal not known to be modern: ± takes two columns.
+      {{"TABWIDTH=8", "LANG=zh_CN.UTF-8", "TERM=vt220"},
+       "+------+-------------+------------+------------+------------+------------+---------------------+\n"
+       "| 币种 |    缩写     | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
+       "+------+-------------+------------+------------+------------+------------+---------------------+\n"
+       "| 美元 | U        SD | \x1b[31m710.52\x1b[0m     | ±0.5      | 713.35     | 713.35     | 2025-11-04 10:30:00 |\n"
+       "| (现) |             |            |            |            |            |                     |\n"
+       "+------+-------------+------------+------------+------------+------------+---------------------+\n"},
+      {{"TABWIDTH=4"},
+       "+------+---------+------------+------------+------------+------------+---------------------+\n"
+       "| 币种 |  缩写   | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
+       "+------+---------+------------+------------+------------+------------+---------------------+\n"
+       "| 美元 | U    SD | \x1b[31m710.52\x1b[0m     | ±0.5       | 713.35     | 713.35     | 2025-11-04 10:30:00 |\n"
+       "| (现) |         |            |            |            |            |                     |\n"
+       "+------+---------+------------+------------+------------+------------+---------------------+\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult run = RunAgainstBank(Answer(kAwkward), c.env);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.table + kNotes) << ::testing::PrintToString(c.env);
+  }
+}
+
+TEST(QuorvantEndToEndTest, AFailedRetrievalWritesOneErrorLineAndExitsWithOne) {
+  const std::string refused = R"({"code":1,"message":"x"})";
+  const ProgramResult run = RunAgainstBank(refused, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：resp code is 1, )"
+                          R"(body is \{"code":1,"message":"x"\}\r\n)")))
+      << run.err;
+}
+
+TEST(QuorvantEndToEndTest, AnUnreachableBankIsReportedAsAFailedPost) {
+  const ProgramResult run =
+      testing::RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, {"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("获取工商银行牌价错误：Post \"https://127.0.0.1:" +
+                         std::to_string(QUORVANT_LOOPBACK_PORT) + "/exchanges/ns/getLatest\": "),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with("\r\n"));
+}
+
+}  // namespace
+}  // namespace quorvant

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Shows the quote table on a machine without internet: a stand-in for the bank on 127.0.0.1
+# answers with 25 currencies, and the program built for it (quorvant_loopback, which trusts only
+# the stand-in's test CA) fetches and prints them. Arguments go to the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/setup.sh >&2
+build=build/${QUORVANT_PRESET:-default}
+port=47443  # the port quorvant_loopback is built to ask (frontend/CMakeLists.txt)
+
+ready=$(mktemp)
+trap 'kill "$bank" 2>/dev/null; rm -f "$ready"' EXIT
+"$build/testing/fake_bank" --cert "$build/loopback/server.pem" --key "$build/loopback/server.key" \
+  --body testing/answers/demo.json --port "$port" >"$ready" &
+bank=$!
+for _ in $(seq 50); do
+  [ -s "$ready" ] && break
+  sleep 0.1
+done
+"$build/frontend/quorvant_loopback" "$@"
