@@ -302,8 +302,10 @@ DecodedLatestBody DecodeLatestBody(std::string_view json) {
     rapidjson::MemoryStream stream(text.data(), text.size());
     LatestBodyHandler handler(stream, big_numbers);
     rapidjson::Reader reader;
+    // Iterative: a deeply nested answer must not exhaust the stack.
     const rapidjson::ParseResult result =
-        reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
+        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(
+            stream, handler);
     if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
       SetAsideBigNumber(text, result.Offset(), big_numbers);
       continue;

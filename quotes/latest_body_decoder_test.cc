@@ -37,6 +37,7 @@ TEST(DecodeLatestBodyTest, FillsEveryFieldOfAQuote) {
 
 TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
   const std::string big_integer(400, '9');
+  const std::size_t deep = 1'000'000;
   const struct {
     std::string json;
     int code;
@@ -66,6 +67,8 @@ TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
       {R"({"x":{"code":1,"data":[1]},"data":[{"y":[{"cashBuy":2}],"cashBuy":"3","z":{}}],"w":[null,true,"s"]})",
        0,
        {CashBuy("3")}},
+      // Nesting is bounded by memory, not by the stack.
+      {R"({"x":)" + std::string(deep, '[') + std::string(deep, ']') + R"(,"code":4})", 4, {}},
       // JSON sets no limit to numbers.
       {R"({"x":1e400,"y":-)" + big_integer + R"(.5E+999,"code":0})", 0, {}},
       {R"({"data":[{"currencyCHName":"\u7f8e\u5143 \"q\" \\ \/ \b\f\n\r\t"}]})",
