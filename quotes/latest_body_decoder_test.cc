@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,18 @@ TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
     EXPECT_EQ(decoded.body.Code, c.code) << c.json;
     EXPECT_EQ(decoded.body.Data, c.data) << c.json;
   }
+}
+
+// Numbers too big for a double once made each of them cost a pass over the whole answer.
+TEST(DecodeLatestBodyTest, DecodesManyBigNumbersInOnePass) {
+  std::string json = R"({"code":5,"x":[1e999)";
+  for (int i = 1; i < 20'000; ++i) json += ",1e999";
+  json += "]}";
+  const auto start = std::chrono::steady_clock::now();
+  const DecodedLatestBody decoded = DecodeLatestBody(json);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_FALSE(decoded.error) << *decoded.error;
+  EXPECT_EQ(decoded.body.Code, 5);
 }
 
 TEST(DecodeLatestBodyTest, ReportsSyntaxErrorsBeforeAnythingElse) {
