@@ -58,81 +58,113 @@ bool KeyMatches(std::string_view key, std::string_view field_key) {
   return pos == key.size();
 }
 
-// RapidJSON rejects an escaped surrogate that is not part of a pair; here it decodes as U+FFFD.
-// Such escapes are rewritten to \ufffd in a copy of the same length, so error offsets still
-// point into the original text.
-std::string WithLoneSurrogatesReplaced(std::string_view json) {
-  std::string out(json);
-  const auto escaped_unit = [&](std::size_t pos) -> int {  // the \uXXXX at pos, or -1
-    if (pos + 6 > out.size() || out[pos] != '\\' || out[pos + 1] != 'u') return -1;
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(out.data() + pos + 2, out.data() + pos + 6, value, 16);
-    return ec == std::errc() && end == out.data() + pos + 6 ? static_cast<int>(value) : -1;
-  };
-  const auto is_high = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
-  const auto is_low = [](int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
-  bool in_string = false;
-  for (std::size_t pos = 0; pos < out.size(); ++pos) {
-    if (out[pos] == '"') {
-      in_string = !in_string;
-    } else if (in_string && out[pos] == '\\') {
-      const int unit = escaped_unit(pos);
-      if (is_high(unit) && is_low(escaped_unit(pos + 6))) {
-        pos += 11;
-      } else if (is_high(unit) || is_low(unit)) {
-        out.replace(pos + 2, 4, "fffd");
-        pos += 5;
-      } else {
-        ++pos;  // the escaped character cannot end the string
-      }
-    }
-  }
-  return out;
-}
-
-// Numbers that RapidJSON finds too big to hold, by offset. JSON sets no such limit, so each is
-// replaced by a "0" padded with spaces to the same length and its text is kept here.
-using BigNumbers = std::map<std::size_t, std::string>;
+// What RapidJSON reads in place of the answer, of the same length so that its error offsets
+// point into the answer. It differs in two ways, both found in one pass:
+// - an escaped surrogate that is not part of a pair, which RapidJSON rejects but which decodes
+//   as U+FFFD here, is rewritten to \ufffd;
+// - every number is a 0 padded with spaces, its text kept aside: RapidJSON rejects numbers too
+//   big for a double, while JSON sets no limit.
+struct ReaderInput {
+  std::string text;
+  std::map<std::size_t, std::string> numbers;  // the text of each number, by offset
+};
 
 bool IsDigit(std::string_view text, std::size_t pos) {
   return pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]));
 }
 
-// Replaces the number that starts at start, as far as it follows the JSON number syntax.
-void SetAsideBigNumber(std::string& text, std::size_t start, BigNumbers& big_numbers) {
-  std::size_t end = start;
-  if (text[end] == '-') ++end;
-  while (IsDigit(text, end)) ++end;
-  if (end < text.size() && text[end] == '.' && IsDigit(text, end + 1)) {
-    for (++end; IsDigit(text, end);) ++end;
+// The UTF-16 unit of the escape \uXXXX at pos, or -1 when there is none.
+int EscapedUnit(std::string_view text, std::size_t pos) {
+  if (pos + 6 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u') return -1;
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data() + pos + 2, text.data() + pos + 6, value, 16);
+  return ec == std::errc() && end == text.data() + pos + 6 ? static_cast<int>(value) : -1;
+}
+
+// Rewrites the escape at pos when it is a lone surrogate; returns the position after it.
+std::size_t PastEscape(std::string& text, std::size_t pos) {
+  const auto is_high = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  const auto is_low = [](int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  const int unit = EscapedUnit(text, pos);
+  if (is_high(unit) && is_low(EscapedUnit(text, pos + 6))) return pos + 12;
+  if (is_high(unit) || is_low(unit)) {
+    text.replace(pos + 2, 4, "fffd");
+    return pos + 6;
   }
+  return pos + 2;  // the escaped character cannot end the string
+}
+
+struct NumberScan {
+  std::size_t end;
+  bool complete;  // false: a minus sign, decimal point or exponent mark lacks its digit, and
+                  // end is the character that RapidJSON finds at fault
+};
+
+NumberScan ScanNumber(std::string_view text, std::size_t start) {
+  std::size_t end = start;
+  const auto digits = [&] {
+    if (!IsDigit(text, end)) return false;
+    while (IsDigit(text, end)) ++end;
+    return true;
+  };
+  if (text[end] == '-') ++end;
+  if (IsDigit(text, end) && text[end] == '0') {
+    ++end;
+  } else if (!digits()) {
+    return {end, false};
+  }
+  if (end < text.size() && text[end] == '.' && (++end, !digits())) return {end, false};
   if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-    std::size_t digits = end + 1;
-    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) ++digits;
-    if (IsDigit(text, digits)) {
-      for (end = digits; IsDigit(text, end);) ++end;
+    if (++end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+    if (!digits()) return {end, false};
+  }
+  return {end, true};
+}
+
+// Sets the number at start aside; returns the position after it.
+std::size_t SetAsideNumber(ReaderInput& input, std::size_t start) {
+  const NumberScan scan = ScanNumber(input.text, start);
+  // RapidJSON must meet a faulty number as it stands, the character at fault included.
+  if (!scan.complete) return scan.end + 1;
+  input.numbers.emplace(start, input.text.substr(start, scan.end - start));
+  input.text.replace(start, scan.end - start, "0" + std::string(scan.end - start - 1, ' '));
+  return scan.end;
+}
+
+ReaderInput PrepareReaderInput(std::string_view json) {
+  ReaderInput input{std::string(json), {}};
+  bool in_string = false;
+  for (std::size_t pos = 0; pos < input.text.size();) {
+    const char c = input.text[pos];
+    if (c == '"') {
+      in_string = !in_string;
+      ++pos;
+    } else if (in_string) {
+      pos = c == '\\' ? PastEscape(input.text, pos) : pos + 1;
+    } else if (c == '-' || IsDigit(input.text, pos)) {
+      pos = SetAsideNumber(input, pos);
+    } else {
+      ++pos;
     }
   }
-  big_numbers[start] = text.substr(start, end - start);
-  text.replace(start, end - start, "0" + std::string(end - start - 1, ' '));
+  return input;
 }
 
 // Fills a GetLatestBody from RapidJSON's events, keeping the first type mismatch.
 class LatestBodyHandler
     : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LatestBodyHandler> {
  public:
-  LatestBodyHandler(const rapidjson::MemoryStream& stream, const BigNumbers& big_numbers)
-      : stream_(stream), big_numbers_(big_numbers) {}
+  LatestBodyHandler(const rapidjson::MemoryStream& stream, const ReaderInput& input)
+      : stream_(stream), numbers_(input.numbers) {}
 
   GetLatestBody body;
   std::optional<std::string> mismatch;
 
   bool Null() { return Value(Kind::kNull, "null"); }
   bool Bool(bool) { return Value(Kind::kBool, "bool"); }
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-    // The stream stands right after the number.
-    const auto big = big_numbers_.find(stream_.Tell() - length);
-    number_ = big != big_numbers_.end() ? big->second : std::string(text, length);
+  bool RawNumber(const char*, rapidjson::SizeType length, bool) {
+    // Every number was set aside, and the stream stands right after its stand-in.
+    number_ = numbers_.at(stream_.Tell() - length);
     return Value(Kind::kNumber, "number " + number_);
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
@@ -284,7 +316,7 @@ class LatestBodyHandler
   }
 
   const rapidjson::MemoryStream& stream_;
-  const BigNumbers& big_numbers_;
+  const std::map<std::size_t, std::string>& numbers_;
   Level level_ = Level::kTop;
   BodyField body_field_ = BodyField::kNone;
   const TextField* quote_field_ = nullptr;
@@ -296,30 +328,23 @@ class LatestBodyHandler
 }  // namespace
 
 DecodedLatestBody DecodeLatestBody(std::string_view json) {
-  std::string text = WithLoneSurrogatesReplaced(json);
-  BigNumbers big_numbers;
-  for (;;) {
-    rapidjson::MemoryStream stream(text.data(), text.size());
-    LatestBodyHandler handler(stream, big_numbers);
-    rapidjson::Reader reader;
-    const rapidjson::ParseResult result =
-        reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
-    if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
-      SetAsideBigNumber(text, result.Offset(), big_numbers);
-      continue;
-    }
-    if (result.IsError()) {
-      return {{}, JsonSyntaxErrorText(json, result.Code(), result.Offset())};
-    }
-    // RapidJSON takes a NUL byte for the end of the input: one after the value is an error.
-    if (stream.Tell() < json.size()) {
-      return {
-          {},
-          JsonSyntaxErrorText(json, rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell())};
-    }
-    if (handler.mismatch) return {{}, handler.mismatch};
-    return {std::move(handler.body), std::nullopt};
+  const ReaderInput input = PrepareReaderInput(json);
+  rapidjson::MemoryStream stream(input.text.data(), input.text.size());
+  LatestBodyHandler handler(stream, input);
+  rapidjson::Reader reader;
+  // Iterative: a deeply nested answer must not exhaust the stack.
+  const rapidjson::ParseResult result =
+      reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
+                                                                                           handler);
+  if (result.IsError()) return {{}, JsonSyntaxErrorText(json, result.Code(), result.Offset())};
+  // RapidJSON takes a NUL byte for the end of the input: one after the value is an error.
+  if (stream.Tell() < json.size()) {
+    return {
+        {},
+        JsonSyntaxErrorText(json, rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell())};
   }
+  if (handler.mismatch) return {{}, handler.mismatch};
+  return {std::move(handler.body), std::nullopt};
 }
 
 }  // namespace quorvant

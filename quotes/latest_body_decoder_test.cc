@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ TEST(DecodeLatestBodyTest, FillsEveryFieldOfAQuote) {
 
 TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
   const std::string big_integer(400, '9');
+  const std::size_t deep = 1'000'000;
   const struct {
     std::string json;
     int code;
@@ -66,6 +68,8 @@ TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
       {R"({"x":{"code":1,"data":[1]},"data":[{"y":[{"cashBuy":2}],"cashBuy":"3","z":{}}],"w":[null,true,"s"]})",
        0,
        {CashBuy("3")}},
+      // Nesting is bounded by memory, not by the stack.
+      {R"({"x":)" + std::string(deep, '[') + std::string(deep, ']') + R"(,"code":4})", 4, {}},
       // JSON sets no limit to numbers.
       {R"({"x":1e400,"y":-)" + big_integer + R"(.5E+999,"code":0})", 0, {}},
       {R"({"data":[{"currencyCHName":"\u7f8e\u5143 \"q\" \\ \/ \b\f\n\r\t"}]})",
@@ -87,6 +91,18 @@ TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
     EXPECT_EQ(decoded.body.Code, c.code) << c.json;
     EXPECT_EQ(decoded.body.Data, c.data) << c.json;
   }
+}
+
+// Numbers too big for a double once made each of them cost a pass over the whole answer.
+TEST(DecodeLatestBodyTest, DecodesManyBigNumbersInOnePass) {
+  std::string json = R"({"code":5,"x":[1e999)";
+  for (int i = 1; i < 20'000; ++i) json += ",1e999";
+  json += "]}";
+  const auto start = std::chrono::steady_clock::now();
+  const DecodedLatestBody decoded = DecodeLatestBody(json);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_FALSE(decoded.error) << *decoded.error;
+  EXPECT_EQ(decoded.body.Code, 5);
 }
 
 TEST(DecodeLatestBodyTest, ReportsSyntaxErrorsBeforeAnythingElse) {
