@@ -10,8 +10,11 @@ const std::string kNotes =
     "1. 单位：人民币/100外币。\n"
     "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。\n";
 
+// The four rates end in 1 to 4 in the order their columns show them: spot buying, cash buying,
+// spot selling, cash selling.
 GetLatestData Quote(std::string name, std::string code, std::string rate) {
-  return {"", name, code, "", rate, rate, rate, rate, "2025-11-04", "10:30:00"};
+  return {"",         name,       code,       "",           rate + "1",
+          rate + "3", rate + "2", rate + "4", "2025-11-04", "10:30:00"};
 }
 
 std::string Print(const std::vector<GetLatestData>& quotes) {
@@ -21,16 +24,17 @@ std::string Print(const std::vector<GetLatestData>& quotes) {
 }
 
 TEST(PrintTableTest, DrawsTheQuoteWithItsHeadingsAndNotes) {
-  const GetLatestData usd = {"", "美元", "USD", "", "710.52", "713.35", "707.68", "713.35",
-                             "2025-11-04", "10:30:00"};
+  const GetLatestData usd = {"",       "美元",   "USD",    "",           "710.52",
+                             "713.35", "707.68", "713.35", "2025-11-04", "10:30:00"};
   const std::string rule =
       "+------+------+------------+------------+------------+------------+---------------------+\n";
-  EXPECT_EQ(Print({usd}),
-            rule +
-                "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n" +
-                rule +
-                "| 美元 | USD  | 710.52     | 707.68     | 713.35     | 713.35     | 2025-11-04 10:30:00 |\n" +
-                rule + kNotes);
+  EXPECT_EQ(Print({usd}), rule +
+                              "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 | "
+                              "     发布时间       |\n" +
+                              rule +
+                              "| 美元 | USD  | 710.52     | 707.68     | 713.35     | 713.35     | "
+                              "2025-11-04 10:30:00 |\n" +
+                              rule + kNotes);
 }
 
 TEST(PrintTableTest, NoQuotesGiveTheHeaderAloneAndTheNotes) {
@@ -53,19 +57,18 @@ TEST(PrintTableTest, AnEmptyQuoteFillsItsRowWithSpaces) {
                 rule + kNotes);
 }
 
-TEST(PrintTableTest, KeepsTheBanksOrderAndDuplicates) {
+TEST(PrintTableTest, KeepsTheBanksOrderAndDuplicatesAndTheColumnOrder) {
   GetLatestData no_time = Quote("欧元", "EUR", "1");
   no_time.PublishTime = "";
-  const std::string table =
-      Print({Quote("美元", "USD", "7"), Quote("日元", "JPY", "4.6"), Quote("美元", "USD", "7"),
-             no_time});
-  EXPECT_NE(table.find("| 美元 | USD  | 7          | 7          | 7          | 7          | "
+  const std::string table = Print(
+      {Quote("美元", "USD", "7"), Quote("日元", "JPY", "4.6"), Quote("美元", "USD", "7"), no_time});
+  EXPECT_NE(table.find("| 美元 | USD  | 71         | 72         | 73         | 74         | "
                        "2025-11-04 10:30:00 |\n"
-                       "| 日元 | JPY  | 4.6        | 4.6        | 4.6        | 4.6        | "
+                       "| 日元 | JPY  | 4.61       | 4.62       | 4.63       | 4.64       | "
                        "2025-11-04 10:30:00 |\n"
-                       "| 美元 | USD  | 7          | 7          | 7          | 7          | "
+                       "| 美元 | USD  | 71         | 72         | 73         | 74         | "
                        "2025-11-04 10:30:00 |\n"
-                       "| 欧元 | EUR  | 1          | 1          | 1          | 1          | "
+                       "| 欧元 | EUR  | 11         | 12         | 13         | 14         | "
                        "2025-11-04          |\n"),
             std::string::npos)
       << table;

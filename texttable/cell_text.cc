@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "textwidth/char_data.h"
+#include "textwidth/string_util.h"
 #include "textwidth/text_width.h"
 #include "textwidth/utf8.h"
 
@@ -43,10 +44,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
   }
 }
 
-bool IsAllWhiteSpace(std::string_view text) {
-  const std::u32string code_points = DecodeAll(text);
-  return std::all_of(code_points.begin(), code_points.end(), IsWhiteSpace);
-}
+bool IsAllWhiteSpace(std::string_view text) { return TrimCodePoints(text, IsWhiteSpace).empty(); }
 
 bool IsDigitOrSpace(char32_t code_point) {
   return code_point == U' ' || (code_point >= U'0' && code_point <= U'9');
@@ -89,18 +87,7 @@ std::string TrimCell(std::string_view text, const TableSettings& settings) {
     if (code_point == U'\t') return tabs;
     return white_space && IsWhiteSpace(code_point);
   };
-  std::size_t kept_begin = text.size();
-  std::size_t kept_end = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    if (!removable(decoded.code_point)) {
-      kept_begin = std::min(kept_begin, pos);
-      kept_end = pos + decoded.length;
-    }
-    pos += decoded.length;
-  }
-  if (kept_begin >= kept_end) return std::string();
-  return std::string(text.substr(kept_begin, kept_end - kept_begin));
+  return std::string(TrimCodePoints(text, removable));
 }
 
 std::vector<std::string> SplitLabelWords(std::string_view text) {

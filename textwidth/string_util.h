@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+
+#include "textwidth/utf8.h"
 
 namespace quorvant {
 
@@ -16,6 +19,23 @@ inline std::string AsciiLowercase(std::string_view text) {
 
 inline bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
+}
+
+// text without the leading and trailing code points for which removable holds; bytes that are
+// not valid UTF-8 are tested as U+FFFD.
+template <typename Predicate>
+std::string_view TrimCodePoints(std::string_view text, Predicate removable) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
+    if (!removable(decoded.code_point)) {
+      begin = std::min(begin, pos);
+      end = pos + decoded.length;
+    }
+    pos += decoded.length;
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
 }
 
 }  // namespace quorvant

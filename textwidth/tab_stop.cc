@@ -8,7 +8,6 @@
 #include "textwidth/char_data.h"
 #include "textwidth/string_util.h"
 #include "textwidth/text_width.h"
-#include "textwidth/utf8.h"
 
 namespace quorvant {
 namespace {
@@ -50,17 +49,7 @@ std::optional<int> FromEnvironment(const Environment& env) {
 }
 
 std::string_view TrimWhiteSpace(std::string_view text) {
-  std::size_t begin = text.size();
-  std::size_t end = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    if (!IsWhiteSpace(decoded.code_point)) {
-      begin = std::min(begin, pos);
-      end = pos + decoded.length;
-    }
-    pos += decoded.length;
-  }
-  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+  return TrimCodePoints(text, IsWhiteSpace);
 }
 
 bool HasSourceSuffix(std::string_view name) {

@@ -87,10 +87,11 @@ int SumCodePointWidths(std::string_view text) {
 // Copies text without its CSI and OSC sequences, removed left to right, to out, which has room
 // for text.size() bytes, and returns the length copied. An ESC that starts no sequence stays.
 std::size_t CopyWithoutEscapeSequences(std::string_view text, char* out) {
+  EscapeSequenceFinder sequences(text);
   std::size_t length = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     if (text[pos] == kEscape) {
-      if (const std::size_t sequence_length = EscapeSequenceLength(text, pos)) {
+      if (const std::size_t sequence_length = sequences.LengthAt(pos)) {
         pos += sequence_length;
         continue;
       }
@@ -122,12 +123,13 @@ void AppendResetUnlessPresent(std::string& text) {
 // dropped: kept, it would swallow what the table prints after the cell.
 std::string CutLongText(std::string_view text, int limit) {
   const CodePointMeasure measure(width_mode);
+  EscapeSequenceFinder sequences(text);
   std::string result;
   std::size_t sequences_end = 0;  // in result
   int width = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     if (text[pos] == kEscape) {
-      if (const std::size_t length = EscapeSequenceLength(text, pos); length != 0) {
+      if (const std::size_t length = sequences.LengthAt(pos); length != 0) {
         result.append(text.substr(pos, length));
         sequences_end = result.size();
         pos += length;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "textwidth/utf8.h"
@@ -88,6 +89,17 @@ TEST_F(TextWidthTest, RemovesCsiAndOscSequencesOnly) {
       {"\xE5\xB8\x1b[0m\x81", 2},                   // bytes around a sequence join
   };
   for (const Case& c : cases) EXPECT_EQ(TextWidth(c.text), c.width) << c.text;
+}
+
+// A text from outside may hold any number of OSC starts without a terminator: each must not send
+// the search to the end of the text again.
+TEST_F(TextWidthTest, UnterminatedOscStartsAreReadOnce) {
+  std::string text;
+  for (int i = 0; i < 100'000; ++i) text += "\x1b]";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(TextWidth(text), 100'000);
+  EXPECT_EQ(CutToWidth("ab" + text, 2), "ab");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(TextWidthTest, WidthClassBoundaries) {
