@@ -71,8 +71,13 @@ bool SectionApplies(std::string_view name) {
 std::optional<int> FromEditorConfigFile(const std::filesystem::path& file) {
   std::ifstream stream(file);
   bool in_applying_section = false;
-  for (std::string raw_line; std::getline(stream, raw_line);) {
-    if (raw_line.size() > kMaxEditorConfigLine) break;
+  // getline into a bounded buffer fails on a longer line, which ends the reading before the
+  // line is held in memory (the file may be endless, such as a link to /dev/zero).
+  std::string buffer(kMaxEditorConfigLine + 1, '\0');
+  while (stream.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+    const bool ended_by_line_feed = !stream.eof();
+    const std::string_view raw_line(buffer.data(),
+                                    static_cast<std::size_t>(stream.gcount()) - ended_by_line_feed);
     const std::string_view line = TrimWhiteSpace(raw_line);
     if (line.empty() || line.starts_with('#') || line.starts_with(';')) continue;
     if (line.size() >= 2 && line.starts_with('[') && line.ends_with(']')) {
