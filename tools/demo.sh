@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/setup.sh >&2
+tools/setup.sh
 build=build/${QUORVANT_PRESET:-default}
 port=47443  # the port quorvant_loopback is built to ask (frontend/CMakeLists.txt)
 
