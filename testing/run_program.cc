@@ -80,8 +80,11 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     if (fd.fd >= 0) close(fd.fd);
   }
   int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
-  if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+  pid_t waited = 0;
+  do {
+    waited = waitpid(pid, &wait_status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited == pid && WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   return result;
 }
 
