@@ -28,8 +28,8 @@ TEST(ErrorLineTest, StampsTheMessageAndEndsWithCarriageReturnLineFeed) {
 TEST(ErrorLineTest, WritesOneLineWithTheLocalTimeNow) {
   MemoryStream err;
   WriteErrorLine(err, "x");
-  EXPECT_TRUE(std::regex_match(err.text(),
-                               std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：x\r\n)")))
+  EXPECT_TRUE(std::regex_match(
+      err.text(), std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：x\r\n)")))
       << err.text();
 }
 

@@ -13,7 +13,8 @@ namespace {
 // The spellings of a boolean value that the author option accepts.
 std::optional<bool> ParseBool(std::string_view value) {
   static constexpr std::array<std::string_view, 6> kTrue = {"1", "t", "T", "TRUE", "true", "True"};
-  static constexpr std::array<std::string_view, 6> kFalse = {"0", "f", "F", "FALSE", "false", "False"};
+  static constexpr std::array<std::string_view, 6> kFalse = {"0",     "f",     "F",
+                                                             "FALSE", "false", "False"};
   if (std::ranges::find(kTrue, value) != kTrue.end()) return true;
   if (std::ranges::find(kFalse, value) != kFalse.end()) return false;
   return std::nullopt;

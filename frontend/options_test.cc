@@ -39,10 +39,14 @@ TEST(ParseOptionsTest, FollowsTheCommandLineRules) {
       {{"---author"}, Outcome::kError, false, "bad flag syntax: ---author"},
       {{"-=1"}, Outcome::kError, false, "bad flag syntax: -=1"},
       {{"--=x"}, Outcome::kError, false, "bad flag syntax: --=x"},
-      {{"-author=yes"}, Outcome::kError, false,
+      {{"-author=yes"},
+       Outcome::kError,
+       false,
        "invalid boolean value \"yes\" for -author: parse error"},
       {{"-author="}, Outcome::kError, false, "invalid boolean value \"\" for -author: parse error"},
-      {{"-author=a\"b\\\n"}, Outcome::kError, false,
+      {{"-author=a\"b\\\n"},
+       Outcome::kError,
+       false,
        "invalid boolean value \"a\\\"b\\\\\\n\" for -author: parse error"},
   };
   for (const Case& c : cases) {

@@ -23,7 +23,8 @@ TEST(QuorvantCliTest, AuthorPrintsTheBanner) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "welcome to our website " QUORVANT_AUTHOR_URL "\n" + rule +
                            "\n软件名称：Quorvant\n腾讯扣扣：" QUORVANT_AUTHOR_QQ
-                           "\n电子邮箱：" QUORVANT_AUTHOR_EMAIL "\n" + rule + "\n");
+                           "\n电子邮箱：" QUORVANT_AUTHOR_EMAIL "\n" +
+                           rule + "\n");
     EXPECT_EQ(run.err, "");
   }
 }

@@ -69,6 +69,8 @@ TEST(QuorvantEndToEndTest, KeepsTheBanksOrderAndEmptyRecords) {
     std::string records;
     std::string table;
   };
+  // The expected tables are written as they look.
+  // clang-format off
   const Case cases[] = {
       {"", rule + header + rule},
       {"{}", rule + header + rule +
@@ -79,6 +81,7 @@ TEST(QuorvantEndToEndTest, KeepsTheBanksOrderAndEmptyRecords) {
            "|      |      |            |            |            |            |                     |\n" +
            kQuoteRule},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const ProgramResult run = RunAgainstBank(Answer(c.records), {});
     EXPECT_EQ(run.status, 0) << c.records;
@@ -98,6 +101,7 @@ TEST(QuorvantEndToEndTest, MeasuresCellsByTheTerminalAndTheEnvironment) {
     std::vector<std::string> env;
     std::string table;
   };
+  // clang-format off
   const Case cases[] = {
       {{"TABWIDTH=8", "LANG=zh_CN.UTF-8", "TERM=xterm-256color"},
        "+------+-------------+------------+------------+------------+------------+---------------------+\n"
@@ -122,6 +126,7 @@ TEST(QuorvantEndToEndTest, MeasuresCellsByTheTerminalAndTheEnvironment) {
        "| (现) |         |            |            |            |            |                     |\n"
        "+------+---------+------------+------------+------------+------------+---------------------+\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const ProgramResult run = RunAgainstBank(Answer(kAwkward), c.env);
     EXPECT_EQ(run.status, 0);
