@@ -158,8 +158,6 @@ void InitTextWidth(const Environment& env) {
   tab_stop_environment = env;
 }
 
-const WidthMode& CurrentWidthMode() { return width_mode; }
-
 int TextWidth(std::string_view text) {
   if (text.size() == 1) return text[0] == '\t' ? TabStopWidth() : 1;
   if (text.find(kEscape) == std::string_view::npos) return SumCodePointWidths(text);

@@ -22,8 +22,6 @@ WidthMode DecideWidthMode(const Environment& env);
 // result is remembered. The tab stop width stays as its first detection found it.
 void InitTextWidth(const Environment& env);
 
-const WidthMode& CurrentWidthMode();
-
 // Display width of text in terminal columns.
 int TextWidth(std::string_view text);
 
