@@ -96,6 +96,21 @@ const std::string kAwkward =
     R"("foreignBuy":"\u001b[31m710.52\u001b[0m","cashBuy":"±0.5","foreignSell":"713.35",)"
     R"("cashSell":"713.35","publishDate":"2025-11-04","publishTime":"10:30:00"})";
 
+// The awkward record's table with a tab of 8 columns; cash_buy is its fourth cell, which alone
+// depends on whether ± takes one column or two.
+std::string AwkwardTableWithTabOf8(const std::string& cash_buy) {
+  const std::string rule =
+      "+------+-------------+------------+------------+------------+------------+---------------------+\n";
+  // clang-format off
+  return rule +
+         "| 币种 |    缩写     | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n" +
+         rule +
+         "| 美元 | U        SD | \x1b[31m710.52\x1b[0m     | " + cash_buy + " | 713.35     | 713.35     | 2025-11-04 10:30:00 |\n"
+         "| (现) |             |            |            |            |            |                     |\n" +
+         rule;
+  // clang-format on
+}
+
 TEST(QuorvantEndToEndTest, MeasuresCellsByTheTerminalAndTheEnvironment) {
   struct Case {
     std::vector<std::string> env;
@@ -103,21 +118,9 @@ TEST(QuorvantEndToEndTest, MeasuresCellsByTheTerminalAndTheEnvironment) {
   };
   // clang-format off
   const Case cases[] = {
-      {{"TABWIDTH=8", "LANG=zh_CN.UTF-8", "TERM=xterm-256color"},
-       "+------+-------------+------------+------------+------------+------------+---------------------+\n"
-       "| 币种 |    缩写     | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
-       "+------+-------------+------------+------------+------------+------------+---------------------+\n"
-       "| 美元 | U        SD | \x1b[31m710.52\x1b[0m     | ±0.5       | 713.35     | 713.35     | 2025-11-04 10:30:00 |\n"
-       "| (现) |             |            |            |            |            |                     |\n"
-       "+------+-------------+------------+------------+------------+------------+---------------------+\n"},
+      {{"TABWIDTH=8", "LANG=zh_CN.UTF-8", "TERM=xterm-256color"}, AwkwardTableWithTabOf8("±0.5      ")},
       // A CJK locale on a terminal not known to be modern: ± takes two columns.
-      {{"TABWIDTH=8", "LANG=zh_CN.UTF-8", "TERM=vt220"},
-       "+------+-------------+------------+------------+------------+------------+---------------------+\n"
-       "| 币种 |    缩写     | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
-       "+------+-------------+------------+------------+------------+------------+---------------------+\n"
-       "| 美元 | U        SD | \x1b[31m710.52\x1b[0m     | ±0.5      | 713.35     | 713.35     | 2025-11-04 10:30:00 |\n"
-       "| (现) |             |            |            |            |            |                     |\n"
-       "+------+-------------+------------+------------+------------+------------+---------------------+\n"},
+      {{"TABWIDTH=8", "LANG=zh_CN.UTF-8", "TERM=vt220"}, AwkwardTableWithTabOf8("±0.5     ")},
       {{"TABWIDTH=4"},
        "+------+---------+------------+------------+------------+------------+---------------------+\n"
        "| 币种 |  缩写   | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
