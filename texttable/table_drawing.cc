@@ -31,12 +31,9 @@ std::string HorizontalRun(std::string_view horizontal, int run) {
   if (horizontal.empty()) return std::string(static_cast<std::size_t>(run), ' ');
   const int unit = std::max(1, TextWidth(horizontal));
   std::string line = Repeat(horizontal, std::max(1, run / unit));
-  int width = TextWidth(line);
-  if (width > run) {
-    line = CutToWidth(line, run);
-    width = TextWidth(line);
-  }
+  const int width = TextWidth(line);
   if (width < run) line += Repeat(horizontal, (run - width) / unit);
+  // Copies wider than the run are cut; what is still missing is made up with spaces.
   return FitToWidth(std::move(line), run);
 }
 
