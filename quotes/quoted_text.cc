@@ -60,7 +60,7 @@ std::string QuotedText(std::string_view text) {
   std::string out = "\"";
   for (std::size_t pos = 0; pos < text.size();) {
     const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    if (decoded.code_point == kReplacementCharacter && decoded.length == 1) {
+    if (IsInvalidByte(decoded)) {
       AppendHex(out, "\\x", 2, static_cast<unsigned char>(text[pos]));
     } else {
       AppendQuotedCodePoint(out, text.substr(pos, decoded.length), decoded.code_point);

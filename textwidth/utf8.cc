@@ -27,7 +27,7 @@ void AppendUtf8(std::string& out, char32_t code_point) {
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    if (decoded.code_point == kReplacementCharacter && decoded.length == 1) return false;
+    if (IsInvalidByte(decoded)) return false;
     pos += decoded.length;
   }
   return true;
@@ -38,7 +38,7 @@ std::string ToValidUtf8(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    if (decoded.code_point == kReplacementCharacter && decoded.length == 1) {
+    if (IsInvalidByte(decoded)) {
       AppendUtf8(out, kReplacementCharacter);
     } else {
       out.append(text.substr(pos, decoded.length));

@@ -28,7 +28,8 @@ inline DecodedCodePoint DecodeUtf8(std::string_view text, std::size_t pos) {
     }
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     if (left >= 3 && continuation(1) && continuation(2)) {
-      const char32_t cp = (lead & 0x0F) << 12 | (byte(pos + 1) & 0x3F) << 6 | (byte(pos + 2) & 0x3F);
+      const char32_t cp =
+          (lead & 0x0F) << 12 | (byte(pos + 1) & 0x3F) << 6 | (byte(pos + 2) & 0x3F);
       if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) return {cp, 3};
     }
   } else if (lead >= 0xF0 && lead <= 0xF4) {
@@ -39,6 +40,12 @@ inline DecodedCodePoint DecodeUtf8(std::string_view text, std::size_t pos) {
     }
   }
   return {kReplacementCharacter, 1};
+}
+
+// True when decoding stopped at a byte that is not part of a valid sequence (as opposed to a
+// U+FFFD that the text spells out).
+inline bool IsInvalidByte(const DecodedCodePoint& decoded) {
+  return decoded.code_point == kReplacementCharacter && decoded.length == 1;
 }
 
 // Appends the UTF-8 form of code_point; surrogates and values beyond U+10FFFF become U+FFFD.
