@@ -22,7 +22,25 @@ TEST(ErrorLineTest, StampsTheMessageAndEndsWithCarriageReturnLineFeed) {
   EXPECT_EQ(FormatErrorLine("Post \"https://h/p\": refused", LocalTime(2026, 3, 7, 9, 5, 1)),
             "2026/03/07 09:05:01 获取工商银行牌价错误：Post \"https://h/p\": refused\r\n");
   EXPECT_EQ(FormatErrorLine("a\nb", LocalTime(999, 12, 31, 23, 59, 59)),
-            "0999/12/31 23:59:59 获取工商银行牌价错误：a\nb\r\n");
+            "0999/12/31 23:59:59 获取工商银行牌价错误：a\\nb\r\n");
+}
+
+TEST(ErrorLineTest, MakesAnyTextOneLineThatCannotSteerTheTerminal) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view text;
+    std::string_view line;
+  } cases[] = {
+      {R"(resp code is 1, body is {"code":1,"message":"x"})",
+       R"(resp code is 1, body is {"code":1,"message":"x"})"},
+      {"a\tb\nc\rd", R"(a\tb\nc\rd)"},
+      {"\x1b[2J\x07\x7f\x00!"sv, R"(\x1b[2J\x07\x7f\x00!)"},
+      {"\u009b31m \u202eevil\u2069 \u061c\u200e\u200f",
+       R"(\u009b31m \u202eevil\u2069 \u061c\u200e\u200f)"},
+      {"\xff\xc2 \xe2\x80", R"(\xff\xc2 \xe2\x80)"},
+      {R"(back\slash \n 美元 ± \u00a0)", R"(back\slash \n 美元 ± \u00a0)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OneTerminalLine(c.text), c.line) << c.text;
 }
 
 TEST(ErrorLineTest, WritesOneLineWithTheLocalTimeNow) {
