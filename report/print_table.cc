@@ -1,5 +1,6 @@
 #include "report/print_table.h"
 
+#include "report/terminal_safe_text.h"
 #include "texttable/text_table.h"
 
 namespace quorvant {
@@ -13,8 +14,11 @@ void PrintTable(OutputStream& out, const std::vector<GetLatestData>& quotes) {
   update.rowSection.sectionAlignment = "left";
   table.ApplySettings(update);
   for (const GetLatestData& quote : quotes) {
-    table.AddRow({quote.CurrencyCHName, quote.CurrencyENName, quote.ForeignBuy, quote.CashBuy,
-                  quote.ForeignSell, quote.CashSell, quote.PublishDate + " " + quote.PublishTime});
+    // The bank's texts reach the user's terminal: only colour may steer it.
+    table.AddRow({TerminalSafeText(quote.CurrencyCHName), TerminalSafeText(quote.CurrencyENName),
+                  TerminalSafeText(quote.ForeignBuy), TerminalSafeText(quote.CashBuy),
+                  TerminalSafeText(quote.ForeignSell), TerminalSafeText(quote.CashSell),
+                  TerminalSafeText(quote.PublishDate + " " + quote.PublishTime)});
   }
   table.DrawTable();
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvant {
+
+// A text from the bank made safe to show in a terminal. Colour (an SGR sequence: ESC "[", any
+// digits, ';' and ':', then "m") stays, as it has no width and changes nothing but colour. Every
+// other ESC, every C0 control but tab and line feed, DEL, every C1 control and every
+// bidirectional formatting character becomes U+FFFD; what followed a replaced ESC stays as text.
+// Everything else, tab and line feed included, is left as it is.
+std::string TerminalSafeText(std::string_view text);
+
+}  // namespace quorvant
