@@ -4,9 +4,14 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 #include <utility>
 
+#include "quotes/body_reader.h"
+#include "quotes/curl_options.h"
 #include "quotes/quoted_text.h"
+#include "textwidth/string_util.h"
 
 namespace quorvant {
 namespace {
@@ -67,57 +72,115 @@ HttpsResponse Failure(std::string error) { return {{}, std::move(error)}; }
 bool ChangesToGet(long status) { return status == 301 || status == 302 || status == 303; }
 bool IsRedirect(long status) { return ChangesToGet(status) || status == 307 || status == 308; }
 
+// True for a Content-Encoding line's name, in any letter case.
+bool IsContentEncoding(std::string_view name) { return AsciiLowercase(name) == "content-encoding"; }
+
+std::string_view TrimOptionalWhiteSpace(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
 // One request and what came back for it.
 struct Hop {
   std::string url;
   bool post = true;
   curl_slist* head_lines = nullptr;
+  std::chrono::steady_clock::time_point deadline;
   CURLcode result = CURLE_OK;
-  std::string error;           // the transfer's own text when result is not CURLE_OK
+  std::string error;           // why the transfer failed, when result is not CURLE_OK
   bool head_complete = false;  // the final response head has arrived
   long status = 0;
   std::string location;  // empty when the answer has none
-  std::string body;
+  // The Content-Encoding lines of the answer's head: only one that says "gzip" is inflated, so
+  // that other and stacked codings reach the decoder as they came.
+  int encoding_lines = 0;
+  std::string encoding;
+  std::optional<BodyReader> reader;  // from the first byte of the body on
+  std::string callback_error;        // what stopped a callback that could not go on
   CURL* curl = nullptr;
+
+  bool gzip() const { return encoding_lines == 1 && AsciiLowercase(encoding) == "gzip"; }
 };
 
-std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& hop = *static_cast<Hop*>(user);
-  const std::string_view line(data, size * count);
-  if (line == "\r\n" || line == "\n") {
+void OnHeaderLineOf(Hop& hop, std::string_view line) {
+  if (line.substr(0, 5) == "HTTP/") {  // the status line of another response head
+    hop.encoding_lines = 0;
+    hop.encoding.clear();
+  } else if (line == "\r\n" || line == "\n") {
     curl_easy_getinfo(hop.curl, CURLINFO_RESPONSE_CODE, &hop.status);
     if (hop.status >= 200) hop.head_complete = true;  // informational heads precede the answer
+  } else if (const std::size_t colon = line.find(':');
+             colon != std::string_view::npos && IsContentEncoding(line.substr(0, colon))) {
+    ++hop.encoding_lines;
+    hop.encoding = TrimOptionalWhiteSpace(line.substr(colon + 1));
   }
-  return size * count;
+}
+
+// libcurl's callbacks are C: no exception may leave them. Returning anything but the size given
+// stops the transfer.
+std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& hop = *static_cast<Hop*>(user);
+  try {
+    OnHeaderLineOf(hop, std::string_view(data, size * count));
+    return size * count;
+  } catch (const std::exception&) {
+    hop.callback_error = "out of memory reading the answer's head";
+    return 0;
+  }
 }
 
 std::size_t OnBodyData(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Hop*>(user)->body.append(data, size * count);
-  return size * count;
+  auto& hop = *static_cast<Hop*>(user);
+  try {
+    if (!hop.reader) hop.reader.emplace(hop.gzip(), hop.deadline);
+    if (hop.reader->Take(std::string_view(data, size * count))) return size * count;
+    hop.callback_error = hop.reader->error();
+  } catch (const std::exception&) {
+    hop.callback_error = "out of memory reading the body";
+  }
+  return 0;
 }
 
-void Perform(CURL* curl, char* error_buffer, Hop& hop,
-             std::chrono::steady_clock::time_point deadline) {
-  hop.curl = curl;
-  curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
-  if (hop.post) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, 0L);
-  } else {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+// Why the transfer of hop failed: a callback's own reason first, libcurl's text otherwise.
+std::string TransferError(const Hop& hop, const char* error_buffer) {
+  if (!hop.callback_error.empty()) return hop.callback_error;
+  // libcurl reports a head line beyond its limit as running out of memory.
+  if (hop.result == CURLE_OUT_OF_MEMORY && !hop.head_complete) {
+    return "the answer's head has a line longer than libcurl accepts (" +
+           std::to_string(CURL_MAX_HTTP_HEADER) + " bytes)";
   }
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, hop.head_lines);
+  return error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(hop.result);
+}
+
+void Perform(CURL* curl, char* error_buffer, Hop& hop) {
+  hop.curl = curl;
   // At least 1 ms: 0 would mean no limit at all.
   const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long>(left.count(), 1)));
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
+      std::chrono::ceil<std::chrono::milliseconds>(hop.deadline - std::chrono::steady_clock::now());
+  CurlOptions options(curl);
+  options.Set(CURLOPT_URL, hop.url.c_str());
+  if (hop.post) {
+    options.Set(CURLOPT_POSTFIELDS, "").Set(CURLOPT_POSTFIELDSIZE, 0L);
+  } else {
+    options.Set(CURLOPT_HTTPGET, 1L);
+  }
+  options.Set(CURLOPT_HTTPHEADER, hop.head_lines)
+      .Set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long>(left.count(), 1)))
+      .Set(CURLOPT_HEADERDATA, &hop)
+      .Set(CURLOPT_WRITEDATA, &hop);
+  if (!options.error().empty()) {
+    hop.result = CURLE_BAD_FUNCTION_ARGUMENT;
+    hop.error = options.error();
+    return;
+  }
   error_buffer[0] = '\0';
   hop.result = curl_easy_perform(curl);
-  if (hop.result != CURLE_OK) {
-    hop.error = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(hop.result);
+  if (hop.result == CURLE_OK && hop.reader && !hop.reader->Finish()) {
+    hop.result = CURLE_READ_ERROR;
+    hop.callback_error = hop.reader->error();
   }
+  if (hop.result != CURLE_OK) hop.error = TransferError(hop, error_buffer);
   curl_header* location = nullptr;
   if (hop.head_complete &&
       curl_easy_header(curl, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK) {
@@ -133,23 +196,27 @@ HttpsClient::HttpsClient(std::string_view root_bundle_pem)
     : trust_store_(LoadTrustStore(root_bundle_pem)), curl_(curl_easy_init()), error_buffer_() {
   static_assert(sizeof error_buffer_ == CURL_ERROR_SIZE);
   CURL* curl = static_cast<CURL*>(curl_);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer_);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
-  curl_easy_setopt(
-      curl, CURLOPT_SSLVERSION,
-      static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
-  // Only our roots: neither the CA file nor the CA directory built into libcurl.
-  curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, InstallTrustStore);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, trust_store_.get());
-  // Decodes gzip answers; the Accept-Encoding line itself is one of ours.
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBodyData);
+  if (curl == nullptr) {
+    setup_error_ = "libcurl could not create a transfer handle";
+    return;
+  }
+  CurlOptions options(curl);
+  options.Set(CURLOPT_NOSIGNAL, 1L)
+      .Set(CURLOPT_ERRORBUFFER, error_buffer_)
+      .Set(CURLOPT_PROTOCOLS_STR, "https")
+      .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
+      .Set(CURLOPT_PROXY, "")  // no proxy, whatever the environment says
+      .Set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                                   static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3))
+      // Only our roots: neither the CA file nor the CA directory built into libcurl.
+      .Set(CURLOPT_CAINFO, nullptr)
+      .Set(CURLOPT_CAPATH, nullptr)
+      .Set(CURLOPT_SSL_CTX_FUNCTION, InstallTrustStore)
+      .Set(CURLOPT_SSL_CTX_DATA, trust_store_.get())
+      // No CURLOPT_ACCEPT_ENCODING: the body is inflated by our own reader, under its limits.
+      .Set(CURLOPT_HEADERFUNCTION, OnHeaderLine)
+      .Set(CURLOPT_WRITEFUNCTION, OnBodyData);
+  setup_error_ = options.error();
 }
 
 HttpsClient::~HttpsClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
@@ -157,6 +224,7 @@ HttpsClient::~HttpsClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
 HttpsResponse HttpsClient::PostEmpty(const std::string& url,
                                      const std::vector<HeaderField>& fields) {
   const auto deadline = std::chrono::steady_clock::now() + kExchangeTimeLimit;
+  if (!setup_error_.empty()) return Failure(ClientError(url, setup_error_));
   std::unique_ptr<CURLU, UrlDeleter> target(curl_url());
   if (const CURLUcode code = curl_url_set(target.get(), CURLUPART_URL, url.c_str(), 0)) {
     return Failure("parse " + QuotedText(url) + ": " + curl_url_strerror(code));
@@ -168,7 +236,8 @@ HttpsResponse HttpsClient::PostEmpty(const std::string& url,
     hop.url = UrlPart(target.get(), CURLUPART_URL);
     hop.post = post;
     hop.head_lines = head_lines.get();
-    Perform(static_cast<CURL*>(curl_), error_buffer_, hop, deadline);
+    hop.deadline = deadline;
+    Perform(static_cast<CURL*>(curl_), error_buffer_, hop);
     if (!hop.head_complete) {
       if (hop.result == CURLE_OPERATION_TIMEDOUT) {
         hop.error += " (client time limit exceeded while awaiting headers)";
@@ -181,7 +250,7 @@ HttpsResponse HttpsClient::PostEmpty(const std::string& url,
         return Failure(hop.error + " (client time limit exceeded while reading body)");
       }
       if (hop.result != CURLE_OK) return Failure(hop.error);
-      return {std::move(hop.body), std::nullopt};
+      return {hop.reader ? std::move(hop.reader->body()) : std::string(), std::nullopt};
     }
     // A relative location resolves against the URL that answered.
     if (const CURLUcode code =

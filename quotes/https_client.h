@@ -35,13 +35,15 @@ class HttpsClient {
 
   // POSTs an empty body to url with fields, follows up to 10 redirects to https locations and
   // reads the whole answer, whatever its status. A 301, 302 or 303 turns the request into a GET
-  // without Content-Type; a 307 or 308 repeats it.
+  // without Content-Type; a 307 or 308 repeats it. Only a body coded as plain "gzip" is inflated;
+  // a body beyond kMaxBodyBytes or one still arriving at the time limit fails the exchange.
   HttpsResponse PostEmpty(const std::string& url, const std::vector<HeaderField>& fields);
 
  private:
   TrustStore trust_store_;
-  void* curl_;              // CURL*
-  char error_buffer_[256];  // CURL_ERROR_SIZE
+  void* curl_;               // CURL*
+  char error_buffer_[256];   // CURL_ERROR_SIZE
+  std::string setup_error_;  // an option libcurl refused: every exchange fails with it
 };
 
 }  // namespace quorvant

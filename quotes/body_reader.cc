@@ -1,0 +1,90 @@
+#include "quotes/body_reader.h"
+
+#include <new>
+#include <utility>
+
+namespace quorvant {
+namespace {
+
+// zlib's window bits for a gzip wrapper only: neither raw deflate nor the zlib format.
+constexpr int kGzipWindowBits = 16 + MAX_WBITS;
+constexpr std::size_t kInflateChunk = 16 * 1024;
+
+}  // namespace
+
+BodyReader::BodyReader(bool gzip, std::chrono::steady_clock::time_point deadline)
+    : deadline_(deadline), gzip_(gzip) {}
+
+BodyReader::~BodyReader() {
+  if (inflater_ready_) inflateEnd(&inflater_);
+}
+
+bool BodyReader::Take(std::string_view piece) {
+  if (!error_.empty()) return false;
+  return gzip_ ? Inflate(piece) : Append(piece.data(), piece.size());
+}
+
+bool BodyReader::Finish() {
+  if (!error_.empty()) return false;
+  // A body that never started is empty, not broken: the decoder reports what is missing.
+  if (inflater_ready_ && !member_ended_) return Fail("gzip: unexpected end of compressed body");
+  return true;
+}
+
+bool BodyReader::Inflate(std::string_view piece) {
+  if (!inflater_ready_) {
+    if (inflateInit2(&inflater_, kGzipWindowBits) != Z_OK) {
+      return Fail("gzip: cannot start decompressing");
+    }
+    inflater_ready_ = true;
+  }
+  inflater_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+  inflater_.avail_in = static_cast<uInt>(piece.size());
+  char out[kInflateChunk];
+  for (;;) {
+    // Concatenated members make one body, as gzip itself reads them.
+    if (member_ended_ && inflater_.avail_in > 0) {
+      inflateReset(&inflater_);
+      member_ended_ = false;
+    }
+    inflater_.next_out = reinterpret_cast<Bytef*>(out);
+    inflater_.avail_out = sizeof out;
+    const int result = inflate(&inflater_, Z_NO_FLUSH);
+    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+      return Fail(std::string("gzip: ") + (inflater_.msg ? inflater_.msg : "invalid data"));
+    }
+    if (!Append(out, sizeof out - inflater_.avail_out)) return false;
+    if (result == Z_STREAM_END) {
+      member_ended_ = true;
+      if (inflater_.avail_in == 0) return true;
+    } else if (inflater_.avail_out != 0) {
+      return true;  // all input taken and all its output given
+    }
+  }
+}
+
+bool BodyReader::Append(const char* data, std::size_t size) {
+  if (std::chrono::steady_clock::now() >= deadline_) {
+    return Fail("read " + std::to_string(body_.size()) +
+                " bytes of the body before the time limit" +
+                " (client time limit exceeded while reading body)");
+  }
+  if (size > kMaxBodyBytes - body_.size()) {
+    return Fail("the answer is too large: its body exceeds " + std::to_string(kMaxBodyBytes >> 20) +
+                " MiB");
+  }
+  try {
+    body_.append(data, size);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory reading the body");
+  }
+  return true;
+}
+
+bool BodyReader::Fail(std::string error) {
+  error_ = std::move(error);
+  body_ = std::string();
+  return false;
+}
+
+}  // namespace quorvant

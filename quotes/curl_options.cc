@@ -1,0 +1,13 @@
+#include "quotes/curl_options.h"
+
+namespace quorvant {
+
+void CurlOptions::Check(CURLoption option, CURLcode code) {
+  if (code == CURLE_OK) return;
+  const curl_easyoption* known = curl_easy_option_by_id(option);
+  error_ = "libcurl refused the option CURLOPT_" +
+           (known ? std::string(known->name) : std::to_string(option)) + ": " +
+           curl_easy_strerror(code);
+}
+
+}  // namespace quorvant
