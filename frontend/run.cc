@@ -1,17 +1,30 @@
 #include "frontend/run.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "frontend/error_line.h"
 #include "frontend/options.h"
 #include "report/print_table.h"
 
 namespace quorvant {
+namespace {
 
-int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
-                const QuoteSourceFactory& make_quote_source) {
-  InitTextWidth(invocation.env);
+// The status of a run whose output is drawn: a failed write must not look like success. A closed
+// pipe ends quietly, since its reader left on purpose.
+int OutputStatus(const Invocation& invocation, const std::string& program_name) {
+  const int error = invocation.out.write_error();
+  if (error == 0) return 0;
+  if (error != EPIPE) {
+    invocation.err.Write(program_name +
+                         ": could not write standard output: " + std::strerror(error) + "\n");
+  }
+  return 1;
+}
 
+int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
+            const QuoteSourceFactory& make_quote_source) {
   const ParsedOptions options = ParseOptions(invocation.args);
   const std::string program_name = invocation.args.empty() ? "" : invocation.args.front();
   switch (options.outcome) {
@@ -28,7 +41,7 @@ int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
   const QuoteSource quote_source = make_quote_source();
   if (options.author) {
     AuthorInformation(invocation.out, contacts);
-    return 0;
+    return OutputStatus(invocation, program_name);
   }
   const LatestQuotes latest = quote_source();
   if (latest.error) {
@@ -36,7 +49,20 @@ int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
     return 1;  // a failed retrieval must not look like success to a script
   }
   PrintTable(invocation.out, latest.data);
-  return 0;
+  return OutputStatus(invocation, program_name);
+}
+
+}  // namespace
+
+int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
+                const QuoteSourceFactory& make_quote_source) {
+  InitTextWidth(invocation.env);
+  try {
+    return RunFlow(invocation, contacts, make_quote_source);
+  } catch (const std::bad_alloc&) {
+    WriteErrorLine(invocation.err, "out of memory");
+    return 1;
+  }
 }
 
 Environment EnvironmentFrom(const char* const* entries) {

@@ -25,7 +25,8 @@ using QuoteSource = std::function<LatestQuotes()>;
 using QuoteSourceFactory = std::function<QuoteSource()>;
 
 // Runs the program once and returns the exit status: 0 after the banner, the report or a help
-// request, 1 after a failed retrieval, 2 after an option error.
+// request; 1 after a failed retrieval, a failed write to out or running out of memory (each
+// said in one line on err, a closed pipe on out excepted); 2 after an option error.
 int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
                 const QuoteSourceFactory& make_quote_source);
 

@@ -1,6 +1,11 @@
 #include "frontend/run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <new>
 
 namespace quorvant {
 namespace {
@@ -85,6 +90,50 @@ TEST(RunQuorvantTest, SuccessPrintsTheTableAndTheNotes) {
   EXPECT_EQ(run.out.rfind("+------+", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("| 币种 | 缩写 |"), std::string::npos) << run.out;
   EXPECT_TRUE(run.out.ends_with("为准。\n")) << run.out;
+}
+
+// A run whose standard output is fd, with the retrieval answering quotes.
+RunResult RunWritingTo(int fd, std::vector<std::string> args) {
+  RunResult run;
+  FileDescriptorStream out(fd);
+  MemoryStream err;
+  const QuoteSourceFactory factory = [] { return [] { return LatestQuotes{}; }; };
+  run.status = RunQuorvant({args, {}, out, err}, kContacts, factory);
+  run.err = err.text();
+  return run;
+}
+
+TEST(RunQuorvantTest, AFailedWriteIsNoSuccess) {
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  for (const std::vector<std::string> args : {std::vector<std::string>{"q"}, {"q", "-author"}}) {
+    const RunResult run = RunWritingTo(full, args);
+    EXPECT_EQ(run.status, 1) << args.size();
+    EXPECT_EQ(run.err, "q: could not write standard output: No space left on device\n");
+  }
+  close(full);
+
+  // A reader that went away ends the run quietly (here, where the signal is ignored).
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const auto old_handler = signal(SIGPIPE, SIG_IGN);
+  const RunResult run = RunWritingTo(ends[1], {"q"});
+  signal(SIGPIPE, old_handler);
+  close(ends[1]);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(RunQuorvantTest, RunningOutOfMemoryEndsWithOneErrorLine) {
+  MemoryStream out;
+  MemoryStream err;
+  const QuoteSourceFactory factory = [] {
+    return []() -> LatestQuotes { throw std::bad_alloc(); };
+  };
+  EXPECT_EQ(RunQuorvant({{"q"}, {}, out, err}, kContacts, factory), 1);
+  EXPECT_EQ(out.text(), "");
+  EXPECT_TRUE(err.text().ends_with("获取工商银行牌价错误：out of memory\r\n")) << err.text();
 }
 
 TEST(EnvironmentFromTest, SplitsAtTheFirstEqualsSignAndKeepsTheFirstDefinition) {
