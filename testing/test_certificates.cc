@@ -34,9 +34,10 @@ void AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(extension);
 }
 
-// A certificate for key named common_name; issuer == nullptr makes it self-signed.
+// A certificate for key named common_name; issuer == nullptr makes it self-signed. The terms
+// apply to a certificate that has an issuer.
 Certificate MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509* issuer,
-                            EVP_PKEY* issuer_key) {
+                            EVP_PKEY* issuer_key, const ServerCertificateTerms& terms) {
   Certificate certificate(X509_new());
   X509* cert = certificate.get();
   X509_set_version(cert, X509_VERSION_3);
@@ -46,8 +47,10 @@ Certificate MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509*
   BIGNUM* number = BN_bin2bn(serial, sizeof serial, nullptr);
   BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert));
   BN_free(number);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+  constexpr long kDay = 24 * 3600;
+  const long shift = issuer && terms.expired ? -2 * kDay : 0;
+  X509_gmtime_adj(X509_getm_notBefore(cert), shift - 3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), shift + kDay);
   X509_NAME* name = X509_get_subject_name(cert);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
                              reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1,
@@ -61,7 +64,7 @@ Certificate MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509*
     AddExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert, signer, NID_key_usage, "critical,digitalSignature");
     AddExtension(cert, signer, NID_ext_key_usage, "serverAuth");
-    AddExtension(cert, signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+    AddExtension(cert, signer, NID_subject_alt_name, terms.subject_alt_names.c_str());
   } else {
     AddExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
@@ -87,12 +90,14 @@ std::string CertificatePem(X509* certificate) {
 
 }  // namespace
 
-TestCertificates MakeTestCertificates() {
+TestCertificates MakeTestCertificates(const ServerCertificateTerms& terms) {
   const Key ca_key(EVP_EC_gen("P-256"));
   const Key server_key(EVP_EC_gen("P-256"));
   Check(ca_key && server_key, "EVP_EC_gen");
-  const Certificate ca = MakeCertificate(ca_key.get(), "Quorvant test CA", nullptr, ca_key.get());
-  const Certificate server = MakeCertificate(server_key.get(), "localhost", ca.get(), ca_key.get());
+  const Certificate ca =
+      MakeCertificate(ca_key.get(), "Quorvant test CA", nullptr, ca_key.get(), {});
+  const Certificate server =
+      MakeCertificate(server_key.get(), "localhost", ca.get(), ca_key.get(), terms);
   return {CertificatePem(ca.get()), CertificatePem(server.get()), ToPem([&](BIO* output) {
             return PEM_write_bio_PrivateKey(output, server_key.get(), nullptr, nullptr, 0, nullptr,
                                             nullptr);

@@ -12,8 +12,16 @@ struct TestCertificates {
   std::string server_key_pem;
 };
 
-// Fresh keys and certificates, valid from an hour ago for a day; each call makes another CA.
-TestCertificates MakeTestCertificates();
+// What the server certificate claims. The defaults make one that a client of 127.0.0.1 or
+// localhost accepts; each other value spoils just that.
+struct ServerCertificateTerms {
+  std::string subject_alt_names = "DNS:localhost,IP:127.0.0.1";
+  bool expired = false;  // valid for a day that ended a day ago
+};
+
+// Fresh keys and certificates, valid from an hour ago for a day unless the terms say otherwise;
+// each call makes another CA.
+TestCertificates MakeTestCertificates(const ServerCertificateTerms& terms = {});
 
 // Writes ca.pem, server.pem and server.key into dir, which must exist.
 void WriteTestCertificates(const TestCertificates& certificates, const std::filesystem::path& dir);
