@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
@@ -23,22 +24,6 @@ constexpr int kPollMilliseconds = 100;
 
 void Check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("test server: ") + what + " failed");
-}
-
-std::string Gzip(std::string_view data) {
-  z_stream stream{};
-  Check(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) ==
-            Z_OK,
-        "deflateInit2");
-  std::string out(deflateBound(&stream, data.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  Check(deflate(&stream, Z_FINISH) == Z_STREAM_END, "deflate");
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
 }
 
 // Records the protocols that the client offers and picks HTTP/1.1 when it is among them.
@@ -73,7 +58,61 @@ std::size_t ContentLength(std::string_view head) {
   return 0;
 }
 
+// A socket listening on 127.0.0.1 at port, or at an ephemeral one when port is 0; port is then
+// set to the one taken.
+int ListenOnLoopback(int& port) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  socklen_t length = sizeof address;
+  Check(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener, 8) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0,
+        "listening on 127.0.0.1");
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
 }  // namespace
+
+// data is deflated once and ends on a full flush, which leaves the coder byte-aligned and without
+// history: the copies of its output can follow each other, and an empty final block closes them.
+std::string Gzip(std::string_view data, std::size_t copies) {
+  z_stream stream{};
+  Check(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) ==
+            Z_OK,
+        "deflateInit2");
+  // deflateBound counts the end of a stream; a full flush may add an empty stored block instead.
+  std::string copy(deflateBound(&stream, data.size()) + 8, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(copy.data());
+  stream.avail_out = static_cast<uInt>(copy.size());
+  const bool deflated =
+      deflate(&stream, Z_FULL_FLUSH) == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
+  copy.resize(stream.total_out);
+  deflateEnd(&stream);
+  Check(deflated, "deflate");
+
+  std::string out("\x1f\x8b\x08\0\0\0\0\0\x02\xff", 10);  // gzip, deflate, no name, no time
+  out.reserve(out.size() + copy.size() * copies + 10);
+  const uLong copy_crc = crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size());
+  uLong crc = crc32_z(0, nullptr, 0);
+  for (std::size_t i = 0; i < copies; ++i) {
+    out += copy;
+    crc = crc32_combine(crc, copy_crc, static_cast<z_off_t>(data.size()));
+  }
+  out.append("\x03\0", 2);  // the final block: empty, with fixed codes
+  const std::uint64_t size = data.size() * copies;
+  for (const std::uint64_t word : {std::uint64_t{crc}, size}) {  // the size modulo 2^32
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(word >> shift & 0xFF);
+  }
+  return out;
+}
 
 struct TlsTestServer::Connection {
   int fd;
@@ -81,11 +120,21 @@ struct TlsTestServer::Connection {
 };
 
 TlsTestServer::TlsTestServer(const std::string& certificate_pem, const std::string& key_pem,
-                             std::vector<ScriptedResponse> script, int port)
-    : ssl_ctx_(SSL_CTX_new(TLS_server_method())), script_(std::move(script)) {
+                             std::vector<ScriptedResponse> script, int port, int max_tls_version)
+    : ssl_ctx_(SSL_CTX_new(TLS_server_method())), port_(port), script_(std::move(script)) {
   Check(!script_.empty(), "an empty script");
+  for (const ScriptedResponse& response : script_) {
+    // Either would keep the server writing nothing for ever.
+    Check(!response.endless_body || !response.body.empty(), "an endless empty body");
+    Check(!response.trickle || response.body_pause_at.value_or(0) > 0, "a trickle of no bytes");
+  }
   SSL_CTX* ctx = static_cast<SSL_CTX*>(ssl_ctx_);
-  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  const bool old_tls = max_tls_version != 0 && max_tls_version < TLS1_2_VERSION;
+  Check(SSL_CTX_set_min_proto_version(ctx, old_tls ? max_tls_version : TLS1_2_VERSION) == 1 &&
+            SSL_CTX_set_max_proto_version(ctx, max_tls_version) == 1,  // 0: the newest there is
+        "setting the TLS versions");
+  // OpenSSL 3 speaks TLS 1.0 and 1.1, and uses their ciphers, only at security level 0.
+  if (old_tls) Check(SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0") == 1, "allowing old TLS");
   BIO* certificate_input = BIO_new_mem_buf(certificate_pem.data(), -1);
   X509* certificate = PEM_read_bio_X509(certificate_input, nullptr, nullptr, nullptr);
   BIO_free(certificate_input);
@@ -98,19 +147,7 @@ TlsTestServer::TlsTestServer(const std::string& certificate_pem, const std::stri
   X509_free(certificate);
   EVP_PKEY_free(key);
 
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  socklen_t length = sizeof address;
-  Check(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(listener_, 8) == 0 &&
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0,
-        "listening on 127.0.0.1");
-  port_ = ntohs(address.sin_port);
+  listener_ = ListenOnLoopback(port_);
   thread_ = std::thread(&TlsTestServer::Run, this);
 }
 
@@ -217,14 +254,30 @@ bool TlsTestServer::Respond(Connection& connection, const ScriptedResponse& resp
   if (!Wait(response.head_delay)) return false;
   const std::string body = response.gzip ? Gzip(response.body) : response.body;
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " Scripted\r\n";
-  head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  if (!response.endless_body) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   if (response.gzip) head += "Content-Encoding: gzip\r\n";
   for (const std::string& line : response.header_lines) head += line + "\r\n";
   head += "\r\n";
+  if (response.endless_body) {
+    const auto end = std::chrono::steady_clock::now() + kEndlessBodyLimit;
+    if (!Write(connection, head)) return false;
+    while (std::chrono::steady_clock::now() < end && Write(connection, body)) {
+    }
+    return false;  // only the end of the connection ends such a body
+  }
   if (!response.body_pause_at) return Write(connection, head + body);
-  const std::size_t first = std::min(*response.body_pause_at, body.size());
-  if (!Write(connection, head + body.substr(0, first)) || response.cut_body) return false;
-  return Wait(response.body_pause) && Write(connection, std::string_view(body).substr(first));
+  std::size_t sent = std::min(*response.body_pause_at, body.size());
+  if (!Write(connection, head + body.substr(0, sent)) || response.cut_body) return false;
+  do {
+    const std::size_t next =
+        response.trickle ? std::min(sent + *response.body_pause_at, body.size()) : body.size();
+    if (!Wait(response.body_pause) ||
+        !Write(connection, std::string_view(body).substr(sent, next - sent))) {
+      return false;
+    }
+    sent = next;
+  } while (sent < body.size());
+  return true;
 }
 
 bool TlsTestServer::Write(Connection& connection, std::string_view bytes) {
@@ -239,6 +292,16 @@ bool TlsTestServer::Write(Connection& connection, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
   return true;
+}
+
+PlainListener::PlainListener() { listener_ = ListenOnLoopback(port_); }
+
+PlainListener::~PlainListener() { close(listener_); }
+
+bool PlainListener::connected() const {
+  // A connection waits in the queue of a socket that accepts none.
+  pollfd waiting{listener_, POLLIN, 0};
+  return poll(&waiting, 1, 0) == 1;
 }
 
 }  // namespace quorvant

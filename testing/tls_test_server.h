@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,11 +21,22 @@ struct ScriptedResponse {
   bool gzip = false;                        // compress the body and say so
   std::chrono::milliseconds head_delay{0};  // before anything is sent
   // Send only this many bytes of the (compressed) body, then wait body_pause and send the rest,
-  // or close the connection when cut_body is set.
+  // or close the connection when cut_body is set. With trickle, pause again after every further
+  // body_pause_at bytes.
   std::optional<std::size_t> body_pause_at;
   std::chrono::milliseconds body_pause{0};
   bool cut_body = false;
+  bool trickle = false;
+  // No Content-Length: send the (compressed) body again and again until the client hangs up, the
+  // server stops or kEndlessBodyLimit has passed, then close the connection.
+  bool endless_body = false;
 };
+
+inline constexpr std::chrono::seconds kEndlessBodyLimit{30};
+
+// The gzip coding of copies copies of data, one after the other. data is compressed only once,
+// so that a small text can stand for gigabytes.
+std::string Gzip(std::string_view data, std::size_t copies = 1);
 
 // What the server received on one request.
 struct CapturedRequest {
@@ -38,9 +50,10 @@ struct CapturedRequest {
 // and records every request. It serves one connection at a time and stops when destroyed.
 class TlsTestServer {
  public:
-  // port 0 takes an ephemeral one.
+  // port 0 takes an ephemeral one. max_tls_version (such as TLS1_VERSION) is the newest version
+  // offered, and below TLS 1.2 the only one; 0 offers TLS 1.2 and later.
   TlsTestServer(const std::string& certificate_pem, const std::string& key_pem,
-                std::vector<ScriptedResponse> script, int port = 0);
+                std::vector<ScriptedResponse> script, int port = 0, int max_tls_version = 0);
   ~TlsTestServer();
   TlsTestServer(const TlsTestServer&) = delete;
   TlsTestServer& operator=(const TlsTestServer&) = delete;
@@ -69,6 +82,23 @@ class TlsTestServer {
   bool stopping_ = false;
   std::vector<CapturedRequest> requests_;
   std::thread thread_;
+};
+
+// A TCP port on 127.0.0.1 that listens but never accepts: the kernel completes connections to it
+// all the same, so it can tell whether a client connected at all.
+class PlainListener {
+ public:
+  PlainListener();  // on an ephemeral port
+  ~PlainListener();
+  PlainListener(const PlainListener&) = delete;
+  PlainListener& operator=(const PlainListener&) = delete;
+
+  int port() const { return port_; }
+  bool connected() const;  // whether a connection has been made to it
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
 };
 
 }  // namespace quorvant
