@@ -3,12 +3,13 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <map>
 #include <utility>
 
+#include "quotes/answer_limits.h"
 #include "quotes/json_syntax_error.h"
 #include "textwidth/utf8.h"
 
@@ -18,19 +19,20 @@ namespace {
 struct TextField {
   std::string_view key;
   std::string GetLatestData::*member;
+  bool shown;  // in the quote table
 };
 
-constexpr TextField kQuoteFields[] = {
-    {"currencyType", &GetLatestData::CurrencyType},
-    {"currencyCHName", &GetLatestData::CurrencyCHName},
-    {"currencyENName", &GetLatestData::CurrencyENName},
-    {"reference", &GetLatestData::Reference},
-    {"foreignBuy", &GetLatestData::ForeignBuy},
-    {"foreignSell", &GetLatestData::ForeignSell},
-    {"cashBuy", &GetLatestData::CashBuy},
-    {"cashSell", &GetLatestData::CashSell},
-    {"publishDate", &GetLatestData::PublishDate},
-    {"publishTime", &GetLatestData::PublishTime},
+constexpr TextField kQuoteFields[AnswerLimits::kFields] = {
+    {"currencyType", &GetLatestData::CurrencyType, false},
+    {"currencyCHName", &GetLatestData::CurrencyCHName, true},
+    {"currencyENName", &GetLatestData::CurrencyENName, true},
+    {"reference", &GetLatestData::Reference, false},
+    {"foreignBuy", &GetLatestData::ForeignBuy, true},
+    {"foreignSell", &GetLatestData::ForeignSell, true},
+    {"cashBuy", &GetLatestData::CashBuy, true},
+    {"cashSell", &GetLatestData::CashSell, true},
+    {"publishDate", &GetLatestData::PublishDate, true},
+    {"publishTime", &GetLatestData::PublishTime, true},
 };
 
 // Simple case folding of one code point, as far as it matters for our keys, which are all
@@ -62,12 +64,8 @@ bool KeyMatches(std::string_view key, std::string_view field_key) {
 // point into the answer. It differs in two ways, both found in one pass:
 // - an escaped surrogate that is not part of a pair, which RapidJSON rejects but which decodes
 //   as U+FFFD here, is rewritten to \ufffd;
-// - every number is a 0 padded with spaces, its text kept aside: RapidJSON rejects numbers too
-//   big for a double, while JSON sets no limit.
-struct ReaderInput {
-  std::string text;
-  std::map<std::size_t, std::string> numbers;  // the text of each number, by offset
-};
+// - every number is a 0 padded with spaces, whose own text the handler reads from the answer at
+//   the same offset: RapidJSON rejects numbers too big for a double, while JSON sets no limit.
 
 bool IsDigit(std::string_view text, std::size_t pos) {
   return pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]));
@@ -121,50 +119,53 @@ NumberScan ScanNumber(std::string_view text, std::size_t start) {
   return {end, true};
 }
 
-// Sets the number at start aside; returns the position after it.
-std::size_t SetAsideNumber(ReaderInput& input, std::size_t start) {
-  const NumberScan scan = ScanNumber(input.text, start);
+// Puts a stand-in in place of the number at start; returns the position after it.
+std::size_t StandInForNumber(std::string& text, std::size_t start) {
+  const NumberScan scan = ScanNumber(text, start);
   // RapidJSON must meet a faulty number as it stands, the character at fault included.
   if (!scan.complete) return scan.end + 1;
-  input.numbers.emplace(start, input.text.substr(start, scan.end - start));
-  input.text.replace(start, scan.end - start, "0" + std::string(scan.end - start - 1, ' '));
+  text[start] = '0';
+  std::fill(text.begin() + static_cast<std::ptrdiff_t>(start) + 1,
+            text.begin() + static_cast<std::ptrdiff_t>(scan.end), ' ');
   return scan.end;
 }
 
-ReaderInput PrepareReaderInput(std::string_view json) {
-  ReaderInput input{std::string(json), {}};
+std::string PrepareReaderInput(std::string_view json) {
+  std::string text(json);
   bool in_string = false;
-  for (std::size_t pos = 0; pos < input.text.size();) {
-    const char c = input.text[pos];
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char c = text[pos];
     if (c == '"') {
       in_string = !in_string;
       ++pos;
     } else if (in_string) {
-      pos = c == '\\' ? PastEscape(input.text, pos) : pos + 1;
-    } else if (c == '-' || IsDigit(input.text, pos)) {
-      pos = SetAsideNumber(input, pos);
+      pos = c == '\\' ? PastEscape(text, pos) : pos + 1;
+    } else if (c == '-' || IsDigit(text, pos)) {
+      pos = StandInForNumber(text, pos);
     } else {
       ++pos;
     }
   }
-  return input;
+  return text;
 }
 
 // Fills a GetLatestBody from RapidJSON's events, keeping the first type mismatch.
 class LatestBodyHandler
     : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LatestBodyHandler> {
  public:
-  LatestBodyHandler(const rapidjson::MemoryStream& stream, const ReaderInput& input)
-      : stream_(stream), numbers_(input.numbers) {}
+  LatestBodyHandler(const rapidjson::MemoryStream& stream, std::string_view json)
+      : stream_(stream), json_(json) {}
 
   GetLatestBody body;
   std::optional<std::string> mismatch;
+  std::optional<std::string> too_large;
 
   bool Null() { return Value(Kind::kNull, "null"); }
   bool Bool(bool) { return Value(Kind::kBool, "bool"); }
   bool RawNumber(const char*, rapidjson::SizeType length, bool) {
-    // Every number was set aside, and the stream stands right after its stand-in.
-    number_ = numbers_.at(stream_.Tell() - length);
+    // The stream stands right after the stand-in "0", where the number itself starts.
+    const std::size_t start = stream_.Tell() - length;
+    number_ = json_.substr(start, ScanNumber(json_, start).end - start);
     return Value(Kind::kNumber, "number " + number_);
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
@@ -260,6 +261,7 @@ class LatestBodyHandler
 
   bool DataElement(Kind kind, const std::string& met) {
     if (kind == Kind::kObject || kind == Kind::kNull) {
+      if (!Within(limits_.AddQuote())) return false;
       body.Data.emplace_back();
       if (kind == Kind::kObject) level_ = Level::kQuote;
     } else {
@@ -272,6 +274,8 @@ class LatestBodyHandler
     if (quote_field_ == nullptr) {
       if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
     } else if (kind == Kind::kString) {
+      const auto field = static_cast<std::size_t>(quote_field_ - kQuoteFields);
+      if (!Within(limits_.AddText(field, quote_field_->shown, text_))) return false;
       body.Data.back().*(quote_field_->member) = std::move(text_);
     } else if (kind != Kind::kNull) {
       Mismatch(kind, "json: cannot unmarshal " + met + " into GetLatestData field data." +
@@ -309,6 +313,12 @@ class LatestBodyHandler
                        std::string(key) + " of type " + std::string(type));
   }
 
+  // Stops the reading at once: a limit outranks every error that may follow.
+  bool Within(std::optional<std::string> exceeded) {
+    too_large = std::move(exceeded);
+    return !too_large;
+  }
+
   // Keeps the first mismatch; a container met in the wrong place is skipped as a whole.
   void Mismatch(Kind kind, std::string text) {
     if (!mismatch) mismatch = std::move(text);
@@ -316,26 +326,28 @@ class LatestBodyHandler
   }
 
   const rapidjson::MemoryStream& stream_;
-  const std::map<std::size_t, std::string>& numbers_;
+  std::string_view json_;
   Level level_ = Level::kTop;
   BodyField body_field_ = BodyField::kNone;
   const TextField* quote_field_ = nullptr;
   int skip_depth_ = 0;
   std::string number_;
   std::string text_;
+  AnswerLimits limits_;
 };
 
 }  // namespace
 
 DecodedLatestBody DecodeLatestBody(std::string_view json) {
-  const ReaderInput input = PrepareReaderInput(json);
-  rapidjson::MemoryStream stream(input.text.data(), input.text.size());
-  LatestBodyHandler handler(stream, input);
+  const std::string input = PrepareReaderInput(json);
+  rapidjson::MemoryStream stream(input.data(), input.size());
+  LatestBodyHandler handler(stream, json);
   rapidjson::Reader reader;
   // Iterative: a deeply nested answer must not exhaust the stack.
   const rapidjson::ParseResult result =
       reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
                                                                                            handler);
+  if (handler.too_large) return {{}, handler.too_large};
   if (result.IsError()) return {{}, JsonSyntaxErrorText(json, result.Code(), result.Offset())};
   // RapidJSON takes a NUL byte for the end of the input: one after the value is an error.
   if (stream.Tell() < json.size()) {

@@ -9,8 +9,10 @@
 namespace quorvant {
 
 struct DecodedLatestBody {
-  GetLatestBody body;                // empty when error is set
-  std::optional<std::string> error;  // the syntax error, or else the first type mismatch
+  GetLatestBody body;  // empty when error is set
+  // The answer being too large (see AnswerLimits); else the syntax error; else the first type
+  // mismatch.
+  std::optional<std::string> error;
 };
 
 // Decodes the bank's JSON answer. Keys match a field exactly or under simple case folding,

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvant {
+
+// What keeps a run's memory and output bounded whatever the answer holds. Each limit is far above
+// a real answer (25 quotes of short texts without tabs or line feeds).
+inline constexpr std::size_t kMaxQuotes = 200'000;
+// Quote texts counted as the table holds them: a byte as 1, a tab as 32 (its widest), a line feed
+// as 256 (a table line of its own).
+inline constexpr std::size_t kMaxQuoteTextWeight = std::size_t{16} << 20;
+// The table's size in bytes at most, the widest text of each column times the table's lines: one
+// wide cell widens every row.
+inline constexpr std::size_t kMaxTableBytes = std::size_t{256} << 20;
+
+// Counts a decoded answer against the limits as it comes; each call gives the reason once the
+// answer is too large.
+class AnswerLimits {
+ public:
+  static constexpr std::size_t kFields = 10;
+
+  // Before another quote.
+  std::optional<std::string> AddQuote();
+  // A text of the quote field with the given index, shown in the table or not.
+  std::optional<std::string> AddText(std::size_t field, bool shown, std::string_view text);
+
+ private:
+  std::optional<std::string> CheckTable() const;
+
+  std::size_t quotes_ = 0;
+  std::size_t text_weight_ = 0;
+  std::size_t line_feeds_ = 0;
+  std::array<std::size_t, kFields> widest_{};  // the largest weight of each shown field
+};
+
+}  // namespace quorvant
