@@ -1,6 +1,9 @@
 // The whole program, built for the loopback bank, fetching from a scripted stand-in and printing
 // what a user sees.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -21,8 +24,27 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// The loopback program asks one fixed port, so the runs that use it take turns, in this checkout
+// and in any other on the machine (tools/demo.sh takes the same lock).
+class LoopbackPortLock {
+ public:
+  LoopbackPortLock()
+      : fd_(open(
+            ("/tmp/quorvant-loopback-" + std::to_string(QUORVANT_LOOPBACK_PORT) + ".lock").c_str(),
+            O_CREAT | O_RDWR | O_CLOEXEC, 0666)) {
+    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) ADD_FAILURE() << "cannot lock the loopback port";
+  }
+  ~LoopbackPortLock() { close(fd_); }
+  LoopbackPortLock(const LoopbackPortLock&) = delete;
+  LoopbackPortLock& operator=(const LoopbackPortLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 // Runs the program against a bank that answers body, in the environment given.
 ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> env) {
+  const LoopbackPortLock lock;
   ScriptedResponse answer;
   answer.body = body;
   const std::string dir = QUORVANT_LOOPBACK_DIR;
@@ -100,7 +122,8 @@ const std::string kAwkward =
 // depends on whether ± takes one column or two.
 std::string AwkwardTableWithTabOf8(const std::string& cash_buy) {
   const std::string rule =
-      "+------+-------------+------------+------------+------------+------------+---------------------+\n";
+      "+------+-------------+------------+------------+------------+------------+------------------"
+      "---+\n";
   // clang-format off
   return rule +
          "| 币种 |    缩写     | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n" +
@@ -149,6 +172,7 @@ TEST(QuorvantEndToEndTest, AFailedRetrievalWritesOneErrorLineAndExitsWithOne) {
 }
 
 TEST(QuorvantEndToEndTest, AnUnreachableBankIsReportedAsAFailedPost) {
+  const LoopbackPortLock lock;
   const ProgramResult run =
       testing::RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, {"PATH=/usr/bin:/bin"});
   EXPECT_EQ(run.status, 1);

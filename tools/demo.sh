@@ -9,6 +9,10 @@ tools/setup.sh
 build=build/${QUORVANT_PRESET:-default}
 port=47443  # the port quorvant_loopback is built to ask (frontend/CMakeLists.txt)
 
+# The end-to-end tests use the same port: take turns with them.
+exec 9>"/tmp/quorvant-loopback-$port.lock"
+flock 9
+
 ready=$(mktemp)
 trap 'kill "$bank" 2>/dev/null; rm -f "$ready"' EXIT
 "$build/testing/fake_bank" --cert "$build/loopback/server.pem" --key "$build/loopback/server.key" \
