@@ -22,4 +22,5 @@ for _ in $(seq 50); do
   [ -s "$ready" ] && break
   sleep 0.1
 done
-"$build/frontend/quorvant_loopback" "$@"
+# QUORVANT_RUN_UNDER names a program to run it under, such as valgrind with its options.
+${QUORVANT_RUN_UNDER:-} "$build/frontend/quorvant_loopback" "$@"
