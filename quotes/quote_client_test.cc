@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "testing/scoped_environment.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
 
@@ -49,28 +50,6 @@ ScriptedResponse Redirect(int status, std::string location) {
   response.header_lines = {"Location: " + std::move(location)};
   return response;
 }
-
-// Sets environment variables for one test and restores them afterwards.
-class ScopedEnvironment {
- public:
-  void Set(const char* name, const std::string& value) {
-    const char* old = getenv(name);
-    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) {
-        setenv(it->first, it->second->c_str(), 1);
-      } else {
-        unsetenv(it->first);
-      }
-    }
-  }
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
 
 class GetLatestTest : public ::testing::Test {
  protected:
