@@ -106,7 +106,7 @@ RunResult RunWritingTo(int fd, std::vector<std::string> args) {
 TEST(RunQuorvantTest, AFailedWriteIsNoSuccess) {
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
-  for (const std::vector<std::string> args : {std::vector<std::string>{"q"}, {"q", "-author"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"q"}, {"q", "-author"}}) {
     const RunResult run = RunWritingTo(full, args);
     EXPECT_EQ(run.status, 1) << args.size();
     EXPECT_EQ(run.err, "q: could not write standard output: No space left on device\n");
