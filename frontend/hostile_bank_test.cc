@@ -263,11 +263,7 @@ TEST_F(HostileBankTest, MakesNoPlainConnectionWhenRedirectedToHttp) {
 
 TEST_F(HostileBankTest, IgnoresProxyVariables) {
   ScopedEnvironment environment;
-  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
-    environment.Set(name, "http://127.0.0.1:1");  // a closed port
-  }
-  environment.Set("no_proxy", "");
-  environment.Set("NO_PROXY", "");
+  environment.SetProxies("http://127.0.0.1:1");  // a closed port
   const TlsTestServer server = Serve({Answer(kQuotes)});
   const RunResult run = Run(server);
   EXPECT_LT(run.took, kRunLimit);

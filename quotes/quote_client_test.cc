@@ -271,11 +271,7 @@ TEST_F(GetLatestTest, TrustsOnlyTheGivenRoots) {
 
 TEST_F(GetLatestTest, IgnoresProxySettings) {
   ScopedEnvironment environment;
-  for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"}) {
-    environment.Set(name, "http://127.0.0.1:9");  // nothing listens there
-  }
-  environment.Set("no_proxy", "");
-  environment.Set("NO_PROXY", "");
+  environment.SetProxies("http://127.0.0.1:9");  // nothing listens there
   Serve({Answer(200, kQuotes)});
   EXPECT_FALSE(Fetch().error);
 }

@@ -23,6 +23,16 @@ class ScopedEnvironment {
     setenv(name, value.c_str(), 1);
   }
 
+  // Sends every request through proxy, as far as the proxy variables can, sparing no host.
+  void SetProxies(const std::string& proxy) {
+    for (const char* name :
+         {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"}) {
+      Set(name, proxy);
+    }
+    Set("no_proxy", "");
+    Set("NO_PROXY", "");
+  }
+
   ~ScopedEnvironment() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
       if (it->second) {
