@@ -20,8 +20,7 @@ TEST(AnswerLimitsTest, WeighsTextsAsTheTableHoldsThem) {
     const std::size_t weight = c == 'x' ? 1 : c == '\t' ? 32 : 256;
     AnswerLimits limits;
     // A field that the table does not show still takes memory.
-    EXPECT_EQ(limits.AddText(0, false, std::string(kMaxQuoteTextWeight / weight, c)),
-              std::nullopt);
+    EXPECT_EQ(limits.AddText(0, false, std::string(kMaxQuoteTextWeight / weight, c)), std::nullopt);
     EXPECT_EQ(limits.AddText(0, false, "y"), too_much) << int{c};
   }
 }

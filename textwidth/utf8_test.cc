@@ -28,12 +28,12 @@ TEST(Utf8Test, EachInvalidByteBecomesOneReplacementCharacter) {
     std::vector<char32_t> expected;
   };
   const Case cases[] = {
-      {"\xFF\x41", {0xFFFD, U'A'}},                        // never a lead byte
-      {"\x80", {0xFFFD}},                                  // stray continuation
-      {"\xE5\xB8", {0xFFFD, 0xFFFD}},                      // truncated
-      {"\xC0\xAF", {0xFFFD, 0xFFFD}},                      // overlong
-      {"\xE0\x80\xAF", {0xFFFD, 0xFFFD, 0xFFFD}},          // overlong three-byte form
-      {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},          // encoded surrogate
+      {"\xFF\x41", {0xFFFD, U'A'}},                            // never a lead byte
+      {"\x80", {0xFFFD}},                                      // stray continuation
+      {"\xE5\xB8", {0xFFFD, 0xFFFD}},                          // truncated
+      {"\xC0\xAF", {0xFFFD, 0xFFFD}},                          // overlong
+      {"\xE0\x80\xAF", {0xFFFD, 0xFFFD, 0xFFFD}},              // overlong three-byte form
+      {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},              // encoded surrogate
       {"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},  // beyond U+10FFFF
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.text), c.expected) << c.text;
