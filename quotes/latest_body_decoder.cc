@@ -3,14 +3,13 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <utility>
 
 #include "quotes/answer_limits.h"
 #include "quotes/json_syntax_error.h"
+#include "quotes/reader_input.h"
 #include "textwidth/utf8.h"
 
 namespace quorvant {
@@ -60,95 +59,6 @@ bool KeyMatches(std::string_view key, std::string_view field_key) {
   return pos == key.size();
 }
 
-// What RapidJSON reads in place of the answer, of the same length so that its error offsets
-// point into the answer. It differs in two ways, both found in one pass:
-// - an escaped surrogate that is not part of a pair, which RapidJSON rejects but which decodes
-//   as U+FFFD here, is rewritten to \ufffd;
-// - every number is a 0 padded with spaces, whose own text the handler reads from the answer at
-//   the same offset: RapidJSON rejects numbers too big for a double, while JSON sets no limit.
-
-bool IsDigit(std::string_view text, std::size_t pos) {
-  return pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]));
-}
-
-// The UTF-16 unit of the escape \uXXXX at pos, or -1 when there is none.
-int EscapedUnit(std::string_view text, std::size_t pos) {
-  if (pos + 6 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u') return -1;
-  unsigned value = 0;
-  const auto [end, ec] = std::from_chars(text.data() + pos + 2, text.data() + pos + 6, value, 16);
-  return ec == std::errc() && end == text.data() + pos + 6 ? static_cast<int>(value) : -1;
-}
-
-// Rewrites the escape at pos when it is a lone surrogate; returns the position after it.
-std::size_t PastEscape(std::string& text, std::size_t pos) {
-  const auto is_high = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
-  const auto is_low = [](int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
-  const int unit = EscapedUnit(text, pos);
-  if (is_high(unit) && is_low(EscapedUnit(text, pos + 6))) return pos + 12;
-  if (is_high(unit) || is_low(unit)) {
-    text.replace(pos + 2, 4, "fffd");
-    return pos + 6;
-  }
-  return pos + 2;  // the escaped character cannot end the string
-}
-
-struct NumberScan {
-  std::size_t end;
-  bool complete;  // false: a minus sign, decimal point or exponent mark lacks its digit, and
-                  // end is the character that RapidJSON finds at fault
-};
-
-NumberScan ScanNumber(std::string_view text, std::size_t start) {
-  std::size_t end = start;
-  const auto digits = [&] {
-    if (!IsDigit(text, end)) return false;
-    while (IsDigit(text, end)) ++end;
-    return true;
-  };
-  if (text[end] == '-') ++end;
-  if (IsDigit(text, end) && text[end] == '0') {
-    ++end;
-  } else if (!digits()) {
-    return {end, false};
-  }
-  if (end < text.size() && text[end] == '.' && (++end, !digits())) return {end, false};
-  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-    if (++end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
-    if (!digits()) return {end, false};
-  }
-  return {end, true};
-}
-
-// Puts a stand-in in place of the number at start; returns the position after it.
-std::size_t StandInForNumber(std::string& text, std::size_t start) {
-  const NumberScan scan = ScanNumber(text, start);
-  // RapidJSON must meet a faulty number as it stands, the character at fault included.
-  if (!scan.complete) return scan.end + 1;
-  text[start] = '0';
-  std::fill(text.begin() + static_cast<std::ptrdiff_t>(start) + 1,
-            text.begin() + static_cast<std::ptrdiff_t>(scan.end), ' ');
-  return scan.end;
-}
-
-std::string PrepareReaderInput(std::string_view json) {
-  std::string text(json);
-  bool in_string = false;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const char c = text[pos];
-    if (c == '"') {
-      in_string = !in_string;
-      ++pos;
-    } else if (in_string) {
-      pos = c == '\\' ? PastEscape(text, pos) : pos + 1;
-    } else if (c == '-' || IsDigit(text, pos)) {
-      pos = StandInForNumber(text, pos);
-    } else {
-      ++pos;
-    }
-  }
-  return text;
-}
-
 // Fills a GetLatestBody from RapidJSON's events, keeping the first type mismatch.
 class LatestBodyHandler
     : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LatestBodyHandler> {
@@ -164,8 +74,7 @@ class LatestBodyHandler
   bool Bool(bool) { return Value(Kind::kBool, "bool"); }
   bool RawNumber(const char*, rapidjson::SizeType length, bool) {
     // The stream stands right after the stand-in "0", where the number itself starts.
-    const std::size_t start = stream_.Tell() - length;
-    number_ = json_.substr(start, ScanNumber(json_, start).end - start);
+    number_ = NumberAt(json_, stream_.Tell() - length);
     return Value(Kind::kNumber, "number " + number_);
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {

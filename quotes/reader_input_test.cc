@@ -1,0 +1,52 @@
+#include "quotes/reader_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorvant {
+namespace {
+
+TEST(PrepareReaderInputTest, ReplacesNumbersAndLoneSurrogatesInPlace) {
+  const struct {
+    std::string json;
+    std::string prepared;
+  } cases[] = {
+      {R"({"a":12.5e+3,"b":-7})", R"({"a":0      ,"b":0 })"},
+      // A number ends after a leading zero: RapidJSON still finds the digit after it at fault.
+      {"[0,-0,1E9,01]", "[0,0 ,0  ,00]"},
+      // Digits in strings are text, also after an escaped quote.
+      {R"({"1":"-2.5","\"3":4})", R"({"1":"-2.5","\"3":0})"},
+      {R"("\ud800|\uDC00|\ud83d\ude00|\ud800\u0041|\\ud800|\ud8)",
+       R"("\ufffd|\ufffd|\ud83d\ude00|\ufffd\u0041|\\ud800|\ud8)"},
+      // A faulty number stays, and so does the character at fault, even one that could start a
+      // number: "1.-5" must not read as "1.0".
+      {"[-,1.,1e+]", "[-,1.,1e+]"},
+      {"[1.-5,-", "[1.-0,-"},
+  };
+  for (const auto& c : cases) {
+    const std::string prepared = PrepareReaderInput(c.json);
+    EXPECT_EQ(prepared.size(), c.json.size()) << c.json;
+    EXPECT_EQ(prepared, c.prepared) << c.json;
+  }
+}
+
+TEST(NumberAtTest, FindsTheWholeNumberAtItsStandIn) {
+  const std::string big(400, '9');
+  const struct {
+    std::string json;
+    std::size_t start;
+    std::string number;
+  } cases[] = {
+      {R"({"a":-12.5e+3})", 5, "-12.5e+3"},
+      {"[1E-400,2]", 1, "1E-400"},
+      {"[01]", 1, "0"},
+      {"-" + big + ".5", 0, "-" + big + ".5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberAt(c.json, c.start), c.number) << c.json;
+  }
+}
+
+}  // namespace
+}  // namespace quorvant
