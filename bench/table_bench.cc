@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "texttable/output_stream.h"
+#include "output/output_stream.h"
 #include "texttable/text_table.h"
 
 namespace quorvant {

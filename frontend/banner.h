@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "texttable/output_stream.h"
+#include "output/output_stream.h"
 
 namespace quorvant {
 

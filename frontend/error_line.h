@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "texttable/output_stream.h"
+#include "output/output_stream.h"
 
 namespace quorvant {
 

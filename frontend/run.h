@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "frontend/banner.h"
+#include "output/output_stream.h"
 #include "quotes/quote_records.h"
-#include "texttable/output_stream.h"
 #include "textwidth/text_width.h"
 
 namespace quorvant {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "output/output_stream.h"
 #include "report/print_table.h"
-#include "texttable/output_stream.h"
 #include "textwidth/text_width.h"
 
 namespace {

@@ -8,7 +8,7 @@ namespace {
 
 // zlib's window bits for a gzip wrapper only: neither raw deflate nor the zlib format.
 constexpr int kGzipWindowBits = 16 + MAX_WBITS;
-constexpr std::size_t kInflateChunk = 16 * 1024;
+constexpr std::size_t kInflateChunk = std::size_t{16} << 10;
 
 }  // namespace
 

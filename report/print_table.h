@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "output/output_stream.h"
 #include "quotes/quote_records.h"
-#include "texttable/output_stream.h"
 
 namespace quorvant {
 

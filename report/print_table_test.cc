@@ -12,7 +12,7 @@ const std::string kNotes =
 
 // The four rates end in 1 to 4 in the order their columns show them: spot buying, cash buying,
 // spot selling, cash selling.
-GetLatestData Quote(std::string name, std::string code, std::string rate) {
+GetLatestData Quote(const std::string& name, const std::string& code, const std::string& rate) {
   return {"",         name,       code,       "",           rate + "1",
           rate + "3", rate + "2", rate + "4", "2025-11-04", "10:30:00"};
 }

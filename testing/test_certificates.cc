@@ -47,7 +47,7 @@ Certificate MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509*
   BIGNUM* number = BN_bin2bn(serial, sizeof serial, nullptr);
   BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert));
   BN_free(number);
-  constexpr long kDay = 24 * 3600;
+  constexpr long kDay = 24L * 3600;
   const long shift = issuer && terms.expired ? -2 * kDay : 0;
   X509_gmtime_adj(X509_getm_notBefore(cert), shift - 3600);
   X509_gmtime_adj(X509_getm_notAfter(cert), shift + kDay);

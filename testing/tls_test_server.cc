@@ -184,7 +184,7 @@ void TlsTestServer::Run() {
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     // Short socket timeouts turn every blocking call into a retry that checks for the stop.
-    const timeval timeout{0, kPollMilliseconds * 1000};
+    const timeval timeout{0, kPollMilliseconds * 1000L};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     Connection connection{fd, SSL_new(static_cast<SSL_CTX*>(ssl_ctx_))};

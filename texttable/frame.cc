@@ -7,7 +7,7 @@ namespace quorvant {
 namespace {
 
 FrameGlyphs UniformGlyphs(std::string name, std::string horizontal, std::string vertical,
-                          std::string joint) {
+                          const std::string& joint) {
   return {.name = std::move(name),
           .horizontal = std::move(horizontal),
           .vertical = std::move(vertical),

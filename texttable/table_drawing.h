@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "output/output_stream.h"
 #include "texttable/cell_text.h"
 #include "texttable/frame.h"
-#include "texttable/output_stream.h"
 #include "texttable/table_layout.h"
 
 namespace quorvant {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "output/output_stream.h"
 #include "texttable/cell_text.h"
 #include "texttable/frame.h"
-#include "texttable/output_stream.h"
 #include "texttable/table_settings.h"
 
 namespace quorvant {

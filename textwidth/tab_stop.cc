@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kDefaultTabStopWidth = 8;
 constexpr long long kMaxTabStopWidth = 32;
-constexpr std::size_t kMaxEditorConfigLine = 64 * 1024;
+constexpr std::size_t kMaxEditorConfigLine = std::size_t{64} << 10;
 
 // Source files of the languages whose projects indent by 4 columns.
 constexpr std::string_view kSourceSuffixes[] = {".java", ".js", ".py", ".rs", ".ts", ".go"};

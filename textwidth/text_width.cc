@@ -56,7 +56,7 @@ class CodePointMeasure {
   int operator()(char32_t code_point) const {
     if (code_point < 0x80) return AsciiWidth(code_point);
     if (narrow_box_drawing_ && code_point >= 0x2500 && code_point <= 0x257F) return 1;
-    return class_widths_ >> 2 * static_cast<int>(WidthClassOf(code_point)) & 0b11;
+    return static_cast<int>(class_widths_ >> 2 * static_cast<int>(WidthClassOf(code_point)) & 0b11);
   }
 
  private:

@@ -1,4 +1,4 @@
-#include "texttable/output_stream.h"
+#include "output/output_stream.h"
 
 #include <unistd.h>
 
