@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The house checks: every C++ file as clang-format writes it, and no clang-tidy finding (the checks
+# are in .clang-tidy). Needs a configured build/default for the compile commands:
+#   tools/setup.sh && tools/lint.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(clang-format clang-tidy)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "lint: installing ${missing[*]}" >&2
+  apt-get update -q >&2
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+fi
+
+git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run -Werror
+
+# The generated Unicode tables are data; the compile commands cover what the default build makes.
+mapfile -t sources < <(git ls-files '*.cc' | grep -v -e '^fuzz/' -e '^bench/' -e '^textwidth/unicode_tables.cc$')
+run-clang-tidy -quiet -p build/default "${sources[@]}" >&2
+echo "lint: clang-format and clang-tidy found nothing" >&2
