@@ -190,6 +190,46 @@ void Perform(CURL* curl, char* error_buffer, Hop& hop) {
   }
 }
 
+// Whether hop's answer ends the exchange: any but a redirect that names a location.
+bool EndsExchange(const Hop& hop) {
+  return !hop.head_complete || !IsRedirect(hop.status) || hop.location.empty();
+}
+
+// The result of the exchange that hop ends.
+HttpsResponse Outcome(Hop& hop) {
+  if (!hop.head_complete) {
+    if (hop.result == CURLE_OPERATION_TIMEDOUT) {
+      hop.error += " (client time limit exceeded while awaiting headers)";
+    }
+    return Failure(ClientError(hop.url, hop.error));
+  }
+  // Past the head, a failure is the body reader's own.
+  if (hop.result == CURLE_OPERATION_TIMEDOUT) {
+    return Failure(hop.error + " (client time limit exceeded while reading body)");
+  }
+  if (hop.result != CURLE_OK) return Failure(hop.error);
+  return {hop.reader ? std::move(hop.reader->body()) : std::string(), std::nullopt};
+}
+
+// Points target at the location hop redirects to, with followed redirects behind it; the error
+// when that redirect is not to be followed.
+std::optional<std::string> FollowLocation(const Hop& hop, CURLU* target, int followed) {
+  // A relative location resolves against the URL that answered.
+  if (const CURLUcode code =
+          curl_url_set(target, CURLUPART_URL, hop.location.c_str(),
+                       CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE)) {
+    return ClientError(hop.url, "failed to parse Location header " + QuotedText(hop.location) +
+                                    ": " + curl_url_strerror(code));
+  }
+  if (followed == kMaxRedirects) return ClientError(hop.location, "stopped after 10 redirects");
+  const std::string scheme = UrlPart(target, CURLUPART_SCHEME);
+  if (scheme != "https") {
+    return ClientError(hop.location, "refusing to follow a redirect to scheme " +
+                                         QuotedText(scheme) + ": only https is allowed");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 HttpsClient::HttpsClient(std::string_view root_bundle_pem)
@@ -230,7 +270,7 @@ HttpsResponse HttpsClient::PostEmpty(const std::string& url,
     return Failure("parse " + QuotedText(url) + ": " + curl_url_strerror(code));
   }
   bool post = true;
-  for (int redirects = 0;; ++redirects) {
+  for (int followed = 0;; ++followed) {
     const HeaderList head_lines = HeadLines(fields, post);
     Hop hop;
     hop.url = UrlPart(target.get(), CURLUPART_URL);
@@ -238,34 +278,9 @@ HttpsResponse HttpsClient::PostEmpty(const std::string& url,
     hop.head_lines = head_lines.get();
     hop.deadline = deadline;
     Perform(static_cast<CURL*>(curl_), error_buffer_, hop);
-    if (!hop.head_complete) {
-      if (hop.result == CURLE_OPERATION_TIMEDOUT) {
-        hop.error += " (client time limit exceeded while awaiting headers)";
-      }
-      return Failure(ClientError(hop.url, hop.error));
-    }
-    if (!IsRedirect(hop.status) || hop.location.empty()) {
-      // Past the head, a failure is the body reader's own.
-      if (hop.result == CURLE_OPERATION_TIMEDOUT) {
-        return Failure(hop.error + " (client time limit exceeded while reading body)");
-      }
-      if (hop.result != CURLE_OK) return Failure(hop.error);
-      return {hop.reader ? std::move(hop.reader->body()) : std::string(), std::nullopt};
-    }
-    // A relative location resolves against the URL that answered.
-    if (const CURLUcode code =
-            curl_url_set(target.get(), CURLUPART_URL, hop.location.c_str(),
-                         CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE)) {
-      return Failure(ClientError(hop.url, "failed to parse Location header " +
-                                              QuotedText(hop.location) + ": " +
-                                              curl_url_strerror(code)));
-    }
-    if (redirects == kMaxRedirects)
-      return Failure(ClientError(hop.location, "stopped after 10 redirects"));
-    const std::string scheme = UrlPart(target.get(), CURLUPART_SCHEME);
-    if (scheme != "https") {
-      return Failure(ClientError(hop.location, "refusing to follow a redirect to scheme " +
-                                                   QuotedText(scheme) + ": only https is allowed"));
+    if (EndsExchange(hop)) return Outcome(hop);
+    if (auto refusal = FollowLocation(hop, target.get(), followed)) {
+      return Failure(*std::move(refusal));
     }
     if (ChangesToGet(hop.status)) post = false;
   }
