@@ -10,8 +10,9 @@ namespace {
 
 class TableLayoutTest : public ::testing::Test {
  protected:
-  // The settings the quote report gives: rows neither trimmed nor label-formatted.
-  void ApplyReportSettings() {
+  // An update aligning rows left: as any update, it leaves rows neither trimmed nor
+  // label-formatted.
+  void ApplyRowsLeftUpdate() {
     TableSettings update;
     update.rowSection.sectionAlignment = "left";
     table_.ApplySettings(update);
@@ -21,19 +22,18 @@ class TableLayoutTest : public ::testing::Test {
   TextTable table_{out_};
 };
 
-TEST_F(TableLayoutTest, QuoteReportColumnsAreTheWiderOfHeadingAndCellPlusPads) {
-  table_.DefineHeader(
-      {"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"});
-  ApplyReportSettings();
-  table_.AddRow({"美元", "USD", "710.52", "707.68", "713.35", "713.35", "2025-11-04 10:30:00"});
+TEST_F(TableLayoutTest, ColumnsAreTheWiderOfHeadingAndCellPlusPads) {
+  table_.DefineHeader({"NAME", "QTY", "REMARK"});
+  ApplyRowsLeftUpdate();
+  table_.AddRow({"青花瓷杯", "12", "packed in pairs"});
   const TableLayout layout = BuildTableLayout(table_);
 
-  EXPECT_EQ(layout.columnCount, 7);
-  EXPECT_EQ(layout.columnWidths, (std::vector<int>{6, 6, 12, 12, 12, 12, 21}));
-  EXPECT_EQ(layout.headerPart.cellAlignments, std::vector<std::string>(7, "center"));
-  EXPECT_EQ(layout.rowPart.cellAlignments, std::vector<std::string>(7, "left"));
-  EXPECT_EQ(layout.footerPart.cellAlignments, std::vector<std::string>(7, "right"));
-  EXPECT_EQ(layout.rowPart.cellPads, std::vector<PadTexts>(7, PadTexts{" ", " ", "", ""}));
+  EXPECT_EQ(layout.columnCount, 3);
+  EXPECT_EQ(layout.columnWidths, (std::vector<int>{10, 5, 17}));  // a wide character counts two
+  EXPECT_EQ(layout.headerPart.cellAlignments, std::vector<std::string>(3, "center"));
+  EXPECT_EQ(layout.rowPart.cellAlignments, std::vector<std::string>(3, "left"));
+  EXPECT_EQ(layout.footerPart.cellAlignments, std::vector<std::string>(3, "right"));
+  EXPECT_EQ(layout.rowPart.cellPads, std::vector<PadTexts>(3, PadTexts{" ", " ", "", ""}));
   EXPECT_EQ(layout.headerPart.lineBlocks.size(), 1u);
   EXPECT_EQ(layout.rowPart.lineBlocks.size(), 1u);
   EXPECT_TRUE(layout.footerPart.lineBlocks.empty());
@@ -48,7 +48,7 @@ TEST_F(TableLayoutTest, EmptyTableHasNoColumns) {
 }
 
 TEST_F(TableLayoutTest, HeaderAloneSetsTheWidths) {
-  table_.DefineHeader({"ab", "", "币种"});
+  table_.DefineHeader({"ab", "", "数量"});
   const TableLayout layout = BuildTableLayout(table_);
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{4, 2, 6}));
   EXPECT_TRUE(layout.rowPart.lineBlocks.empty());
@@ -69,7 +69,7 @@ TEST_F(TableLayoutTest, RowsLongerOrShorterThanTheHeaderAreFilledWithEmptyCells)
 }
 
 TEST_F(TableLayoutTest, EveryVisualLineCountsAndTabsAreMeasuredAsSpaces) {
-  ApplyReportSettings();
+  ApplyRowsLeftUpdate();
   table_.AddRow({"abc\nabcdefg", "a\tb"});
   const TableLayout layout = BuildTableLayout(table_);
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{9, 4 + TabStopWidth()}));
@@ -79,7 +79,7 @@ TEST_F(TableLayoutTest, EveryVisualLineCountsAndTabsAreMeasuredAsSpaces) {
 TEST_F(TableLayoutTest, RowsArePreparedUnderTheSettingsInForceWhenLaidOut) {
   table_.AddRow({" x "});
   EXPECT_EQ(BuildTableLayout(table_).rowPart.lineBlocks[0][0][0], "x");  // trimmed by default
-  ApplyReportSettings();
+  ApplyRowsLeftUpdate();
   EXPECT_EQ(BuildTableLayout(table_).rowPart.lineBlocks[0][0][0], " x ");
 }
 

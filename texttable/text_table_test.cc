@@ -14,8 +14,9 @@ class WriteRecorder final : public OutputStream {
 
 class TextTableTest : public ::testing::Test {
  protected:
-  // The quote report's calls before its rows: header, ascii frame, rows aligned left.
-  void SetUpLikeTheReport(const std::vector<std::string>& headings) {
+  // A header, the ascii frame, then an update aligning rows left, which as any update leaves
+  // them untrimmed.
+  void SetUpAsciiTable(const std::vector<std::string>& headings) {
     table_.DefineHeader(headings);
     table_.SetFrame(FrameSettings{}, GlyphsForStyle(1));
     TableSettings update;
@@ -32,23 +33,19 @@ class TextTableTest : public ::testing::Test {
   TextTable table_{out_};
 };
 
-TEST_F(TextTableTest, QuoteReport) {
-  SetUpLikeTheReport(
-      {"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"});
-  table_.AddRow({"美元", "USD", "710.52", "707.68", "713.35", "713.35", "2025-11-04 10:30:00"});
-  const std::string rule =
-      "+------+------+------------+------------+------------+------------+---------------------+\n";
-  EXPECT_EQ(Drawn(), rule +
-                         "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      "
-                         "发布时间       |\n" +
-                         rule +
-                         "| 美元 | USD  | 710.52     | 707.68     | 713.35     | 713.35     | "
-                         "2025-11-04 10:30:00 |\n" +
-                         rule);
+TEST_F(TextTableTest, ColumnsFitTheirWidestTextWithHeadingsCenteredAndRowsLeft) {
+  SetUpAsciiTable({"NAME", "QTY", "REMARK"});
+  table_.AddRow({"青花瓷杯", "12", "packed in pairs"});
+  EXPECT_EQ(Drawn(),
+            "+----------+-----+-----------------+\n"
+            "|   NAME   | QTY |     REMARK      |\n"  // the odd space goes to the right
+            "+----------+-----+-----------------+\n"
+            "| 青花瓷杯 | 12  | packed in pairs |\n"
+            "+----------+-----+-----------------+\n");
 }
 
 TEST_F(TextTableTest, TwoColumnsWithAndWithoutRows) {
-  SetUpLikeTheReport({"A", "BB"});
+  SetUpAsciiTable({"A", "BB"});
   EXPECT_EQ(Drawn(),
             "+---+----+\n"
             "| A | BB |\n"
@@ -97,7 +94,7 @@ TEST_F(TextTableTest, RowsWithoutHeaderHaveNoHeaderRule) {
 }
 
 TEST_F(TextTableTest, ContinuationLinesAreDrawnUnlessBlank) {
-  SetUpLikeTheReport({"x", "y"});
+  SetUpAsciiTable({"x", "y"});
   table_.AddRow({"a\nb", "c"});     // two lines
   table_.AddRow({"d\n", "e\n\n"});  // blank continuation lines are left out
   table_.AddRow({"", ""});          // a blank first line is drawn
