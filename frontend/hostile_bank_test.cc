@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <ostream>
 #include <regex>
@@ -121,16 +120,16 @@ class HostileBankTest : public ::testing::Test {
                        const std::string& ca_pem = Certificates().ca_pem) {
     MemoryStream out;
     MemoryStream err;
-    const QuoteSourceFactory factory = [&]() -> QuoteSource {
-      auto client = std::make_shared<QuoteClient>(
+    const QuoteSource retrieve_quotes = [&] {
+      QuoteClient client(
           QuoteClientConfig{"127.0.0.1:" + std::to_string(server.port()), "www.bank.test", ca_pem});
-      return [client] { return GetLatest(*client); };
+      return GetLatest(client);
     };
     RunResult run;
     const long peak_before = PeakResidentKiB();
     const auto start = std::chrono::steady_clock::now();
-    run.status =
-        RunQuorvant({{"quorvant"}, {{"TERM", "xterm-256color"}}, out, err}, kContacts, factory);
+    run.status = RunQuorvant({{"quorvant"}, {{"TERM", "xterm-256color"}}, out, err}, kContacts,
+                             retrieve_quotes);
     run.took = std::chrono::steady_clock::now() - start;
     run.peak_growth_kib = PeakResidentKiB() - peak_before;
     run.out = out.text();

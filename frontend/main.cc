@@ -2,8 +2,6 @@
 // settings that the build compiled in.
 #include <unistd.h>
 
-#include <memory>
-
 #include "frontend/run.h"
 #include "quotes/quote_client.h"
 
@@ -17,11 +15,12 @@ int main(int argc, char** argv) {
   const Invocation invocation{std::vector<std::string>(argv, argv + argc), EnvironmentFrom(environ),
                               out, err};
   const AuthorContacts contacts{QUORVANT_AUTHOR_URL, QUORVANT_AUTHOR_QQ, QUORVANT_AUTHOR_EMAIL};
-  const auto make_quote_source = []() -> QuoteSource {
-    auto client = std::make_shared<QuoteClient>(
+  // The client is built on the call: a run that never retrieves never builds it.
+  const QuoteSource retrieve_quotes = [] {
+    QuoteClient client(
         QuoteClientConfig{QUORVANT_API_HOST, QUORVANT_SITE_HOST,
                           std::string(quorvant_root_bundle, quorvant_root_bundle_end)});
-    return [client] { return GetLatest(*client); };
+    return GetLatest(client);
   };
-  return RunQuorvant(invocation, contacts, make_quote_source);
+  return RunQuorvant(invocation, contacts, retrieve_quotes);
 }

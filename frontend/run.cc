@@ -24,7 +24,7 @@ int OutputStatus(const Invocation& invocation, const std::string& program_name) 
 }
 
 int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
-            const QuoteSourceFactory& make_quote_source) {
+            const QuoteSource& retrieve_quotes) {
   const ParsedOptions options = ParseOptions(invocation.args);
   const std::string program_name = invocation.args.empty() ? "" : invocation.args.front();
   switch (options.outcome) {
@@ -38,12 +38,11 @@ int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
       break;
   }
 
-  const QuoteSource quote_source = make_quote_source();
   if (options.author) {
     AuthorInformation(invocation.out, contacts);
     return OutputStatus(invocation, program_name);
   }
-  const LatestQuotes latest = quote_source();
+  const LatestQuotes latest = retrieve_quotes();
   if (latest.error) {
     WriteErrorLine(invocation.err, *latest.error);
     return 1;  // a failed retrieval must not look like success to a script
@@ -55,10 +54,10 @@ int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
 }  // namespace
 
 int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
-                const QuoteSourceFactory& make_quote_source) {
+                const QuoteSource& retrieve_quotes) {
   InitTextWidth(invocation.env);
   try {
-    return RunFlow(invocation, contacts, make_quote_source);
+    return RunFlow(invocation, contacts, retrieve_quotes);
   } catch (const std::bad_alloc&) {
     WriteErrorLine(invocation.err, "out of memory");
     return 1;

@@ -19,16 +19,15 @@ struct Invocation {
   OutputStream& err;
 };
 
-// The quote retrieval of one run: built once the command line is parsed (on every run that gets
-// that far, the banner's included), called at most once.
+// The quote retrieval of one run: called at most once, and not at all for help, an option error
+// or the banner.
 using QuoteSource = std::function<LatestQuotes()>;
-using QuoteSourceFactory = std::function<QuoteSource()>;
 
 // Runs the program once and returns the exit status: 0 after the banner, the report or a help
 // request; 1 after a failed retrieval, a failed write to out or running out of memory (each
 // said in one line on err, a closed pipe on out excepted); 2 after an option error.
 int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
-                const QuoteSourceFactory& make_quote_source);
+                const QuoteSource& retrieve_quotes);
 
 // The environment from a null-terminated list of NAME=value entries such as environ.
 Environment EnvironmentFrom(const char* const* entries);

@@ -17,7 +17,6 @@ struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
-  int sources_built = 0;
   int retrievals = 0;
 };
 
@@ -26,14 +25,11 @@ RunResult RunWith(std::vector<std::string> args, LatestQuotes answer) {
   MemoryStream out;
   MemoryStream err;
   args.insert(args.begin(), "quorvant");
-  const QuoteSourceFactory factory = [&]() -> QuoteSource {
-    ++run.sources_built;
-    return [&] {
-      ++run.retrievals;
-      return answer;
-    };
+  const QuoteSource retrieve_quotes = [&] {
+    ++run.retrievals;
+    return answer;
   };
-  run.status = RunQuorvant({args, {}, out, err}, kContacts, factory);
+  run.status = RunQuorvant({args, {}, out, err}, kContacts, retrieve_quotes);
   run.out = out.text();
   run.err = err.text();
   return run;
@@ -41,16 +37,15 @@ RunResult RunWith(std::vector<std::string> args, LatestQuotes answer) {
 
 const LatestQuotes kFailure{{}, "Post \"https://h/exchanges/ns/getLatest\": timeout"};
 
-TEST(RunQuorvantTest, BannerBuildsTheClientButSendsNothing) {
+TEST(RunQuorvantTest, BannerSendsNoRequest) {
   const RunResult run = RunWith({"-author"}, kFailure);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("welcome to our website https://example.org\n", 0), 0u);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.sources_built, 1);
   EXPECT_EQ(run.retrievals, 0);
 }
 
-TEST(RunQuorvantTest, HelpAndOptionErrorsEndBeforeTheClient) {
+TEST(RunQuorvantTest, HelpAndOptionErrorsEndBeforeAnyRetrieval) {
   const std::string usage = "Usage of quorvant:\n  -author\n    \t\n";
   struct Case {
     std::vector<std::string> args;
@@ -68,7 +63,7 @@ TEST(RunQuorvantTest, HelpAndOptionErrorsEndBeforeTheClient) {
     EXPECT_EQ(run.status, c.status) << c.args[0];
     EXPECT_EQ(run.err, c.err) << c.args[0];
     EXPECT_EQ(run.out, "") << c.args[0];
-    EXPECT_EQ(run.sources_built, 0) << c.args[0];
+    EXPECT_EQ(run.retrievals, 0) << c.args[0];
   }
 }
 
@@ -97,8 +92,8 @@ RunResult RunWritingTo(int fd, std::vector<std::string> args) {
   RunResult run;
   FileDescriptorStream out(fd);
   MemoryStream err;
-  const QuoteSourceFactory factory = [] { return [] { return LatestQuotes{}; }; };
-  run.status = RunQuorvant({args, {}, out, err}, kContacts, factory);
+  const QuoteSource retrieve_quotes = [] { return LatestQuotes{}; };
+  run.status = RunQuorvant({args, {}, out, err}, kContacts, retrieve_quotes);
   run.err = err.text();
   return run;
 }
@@ -128,10 +123,8 @@ TEST(RunQuorvantTest, AFailedWriteIsNoSuccess) {
 TEST(RunQuorvantTest, RunningOutOfMemoryEndsWithOneErrorLine) {
   MemoryStream out;
   MemoryStream err;
-  const QuoteSourceFactory factory = [] {
-    return []() -> LatestQuotes { throw std::bad_alloc(); };
-  };
-  EXPECT_EQ(RunQuorvant({{"q"}, {}, out, err}, kContacts, factory), 1);
+  const QuoteSource retrieve_quotes = []() -> LatestQuotes { throw std::bad_alloc(); };
+  EXPECT_EQ(RunQuorvant({{"q"}, {}, out, err}, kContacts, retrieve_quotes), 1);
   EXPECT_EQ(out.text(), "");
   EXPECT_TRUE(err.text().ends_with("获取工商银行牌价错误：out of memory\r\n")) << err.text();
 }
