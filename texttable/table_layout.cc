@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "texttable/text_table.h"
 #include "textwidth/text_width.h"
 
 namespace quorvant {
@@ -58,16 +57,17 @@ void FillLines(SectionLayout& part, std::size_t column_count) {
 
 }  // namespace
 
-TableLayout BuildTableLayout(const TextTable& table) {
-  const TableSettings& settings = table.settings();
+TableLayout BuildTableLayout(const TableSettings& settings,
+                             const std::vector<VisualLine>& header_lines,
+                             const std::vector<std::vector<std::string>>& rows) {
   std::vector<std::vector<VisualLine>> header_blocks;
   std::size_t column_count = 0;
-  if (!table.headerLines().empty()) {
-    header_blocks.push_back(table.headerLines());
-    column_count = table.headerLines().front().size();
+  if (!header_lines.empty()) {
+    header_blocks.push_back(header_lines);
+    column_count = header_lines.front().size();
   }
   std::vector<std::vector<VisualLine>> row_blocks;
-  for (const std::vector<std::string>& row : table.rows()) {
+  for (const std::vector<std::string>& row : rows) {
     row_blocks.push_back(PrepareCells(row, settings.rowSection, settings));
     column_count = std::max(column_count, row.size());
   }

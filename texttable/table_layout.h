@@ -8,8 +8,6 @@
 
 namespace quorvant {
 
-class TextTable;
-
 struct SectionLayout {
   std::vector<std::string> cellAlignments;  // per column: "left", "right" or "center"
   std::vector<PadTexts> cellPads;           // per column
@@ -27,7 +25,10 @@ struct TableLayout {
   SectionLayout footerPart;  // the table has no footer lines: never any blocks
 };
 
-// Prepares the table's rows under the settings in force and measures every visual line.
-TableLayout BuildTableLayout(const TextTable& table);
+// Prepares rows under settings and measures every visual line of them and of header_lines,
+// which are prepared already.
+TableLayout BuildTableLayout(const TableSettings& settings,
+                             const std::vector<VisualLine>& header_lines,
+                             const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace quorvant

@@ -18,6 +18,10 @@ class TableLayoutTest : public ::testing::Test {
     table_.ApplySettings(update);
   }
 
+  TableLayout LayOut() const {
+    return BuildTableLayout(table_.settings(), table_.headerLines(), table_.rows());
+  }
+
   MemoryStream out_;
   TextTable table_{out_};
 };
@@ -26,7 +30,7 @@ TEST_F(TableLayoutTest, ColumnsAreTheWiderOfHeadingAndCellPlusPads) {
   table_.DefineHeader({"NAME", "QTY", "REMARK"});
   ApplyRowsLeftUpdate();
   table_.AddRow({"青花瓷杯", "12", "packed in pairs"});
-  const TableLayout layout = BuildTableLayout(table_);
+  const TableLayout layout = LayOut();
 
   EXPECT_EQ(layout.columnCount, 3);
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{10, 5, 17}));  // a wide character counts two
@@ -40,7 +44,7 @@ TEST_F(TableLayoutTest, ColumnsAreTheWiderOfHeadingAndCellPlusPads) {
 }
 
 TEST_F(TableLayoutTest, EmptyTableHasNoColumns) {
-  const TableLayout layout = BuildTableLayout(table_);
+  const TableLayout layout = LayOut();
   EXPECT_EQ(layout.columnCount, 0);
   EXPECT_TRUE(layout.columnWidths.empty());
   EXPECT_TRUE(layout.headerPart.lineBlocks.empty());
@@ -49,7 +53,7 @@ TEST_F(TableLayoutTest, EmptyTableHasNoColumns) {
 
 TEST_F(TableLayoutTest, HeaderAloneSetsTheWidths) {
   table_.DefineHeader({"ab", "", "数量"});
-  const TableLayout layout = BuildTableLayout(table_);
+  const TableLayout layout = LayOut();
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{4, 2, 6}));
   EXPECT_TRUE(layout.rowPart.lineBlocks.empty());
 }
@@ -59,7 +63,7 @@ TEST_F(TableLayoutTest, RowsLongerOrShorterThanTheHeaderAreFilledWithEmptyCells)
   table_.AddRow({"a", "b", "cccc"});
   table_.AddRow({"xxxxx"});
   table_.AddRow({});
-  const TableLayout layout = BuildTableLayout(table_);
+  const TableLayout layout = LayOut();
 
   EXPECT_EQ(layout.columnCount, 3);
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{7, 4, 6}));
@@ -71,16 +75,16 @@ TEST_F(TableLayoutTest, RowsLongerOrShorterThanTheHeaderAreFilledWithEmptyCells)
 TEST_F(TableLayoutTest, EveryVisualLineCountsAndTabsAreMeasuredAsSpaces) {
   ApplyRowsLeftUpdate();
   table_.AddRow({"abc\nabcdefg", "a\tb"});
-  const TableLayout layout = BuildTableLayout(table_);
+  const TableLayout layout = LayOut();
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{9, 4 + TabStopWidth()}));
   EXPECT_EQ(layout.rowPart.lineBlocks[0].size(), 2u);
 }
 
 TEST_F(TableLayoutTest, RowsArePreparedUnderTheSettingsInForceWhenLaidOut) {
   table_.AddRow({" x "});
-  EXPECT_EQ(BuildTableLayout(table_).rowPart.lineBlocks[0][0][0], "x");  // trimmed by default
+  EXPECT_EQ(LayOut().rowPart.lineBlocks[0][0][0], "x");  // trimmed by default
   ApplyRowsLeftUpdate();
-  EXPECT_EQ(BuildTableLayout(table_).rowPart.lineBlocks[0][0][0], " x ");
+  EXPECT_EQ(LayOut().rowPart.lineBlocks[0][0][0], " x ");
 }
 
 TEST_F(TableLayoutTest, ColumnEntriesOverrideTheSectionsPadsAndAlignment) {
@@ -89,7 +93,7 @@ TEST_F(TableLayoutTest, ColumnEntriesOverrideTheSectionsPadsAndAlignment) {
   update.rowSection.columnPads = {PadTexts{"", "", "^", ""}, PadTexts{"<<", ">", "", ""}};
   table_.ApplySettings(update);
   table_.AddRow({"", "ab", "c"});
-  const TableLayout layout = BuildTableLayout(table_);
+  const TableLayout layout = LayOut();
 
   // Column 0 has no left or right pad, so its empty cell counts the minimum of 1.
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{1, 5, 3}));

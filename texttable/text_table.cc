@@ -34,7 +34,7 @@ void TextTable::SetFrame(const FrameSettings& update, std::optional<FrameGlyphs>
 }
 
 void TextTable::DrawTable() const {
-  const TableLayout layout = BuildTableLayout(*this);
+  const TableLayout layout = BuildTableLayout(settings_, headerLines_, rows_);
   const FrameSettings& drawn = frame_.settings;
   const std::vector<int>& widths = layout.columnWidths;
   const auto& header_blocks = layout.headerPart.lineBlocks;
