@@ -53,7 +53,10 @@ struct FrameSettings {
 // Every border and rule on except the rules between rows.
 FrameSettings DefaultFrameSettings();
 
-// The defaults with every field that update sets (on or off) taken from update.
+// The defaults with every field that update sets (on or off) taken from update: an unset
+// toggle keeps its default, the opposite of the table settings' MergeOntoDefaults
+// (table_settings.h). A frame update names only what it changes, so FrameSettings{}, which the
+// quote report passes with its glyphs, draws every border and rule the defaults draw.
 FrameSettings MergeOntoDefaults(const FrameSettings& update);
 
 // What a table's frame is drawn with.

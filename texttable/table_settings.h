@@ -54,7 +54,12 @@ inline bool IsOn(SettingToggle toggle) { return toggle == SettingToggle::kOn; }
 TableSettings DefaultTableSettings();
 
 // The defaults with update merged onto them field by field. Settings are always merged onto
-// the defaults, so applying one update after another keeps only the last.
+// the defaults, so applying one update after another keeps only the last. Unlike the frame's
+// MergeOntoDefaults (frame.h), an unset toggle here replaces its default and so acts as off:
+// trimWhitespace, trimTabs, hideEmptyColumns and each section's formatLabels are taken from
+// update as they stand (skipBlankContinuationLines alone always keeps its default). A table
+// update thus states these toggles in full: any update, such as the quote report's left
+// alignment, leaves the cells untrimmed, so the bank's texts reach the table as they came.
 TableSettings MergeOntoDefaults(const TableSettings& update);
 
 }  // namespace quorvant
