@@ -6,9 +6,6 @@
 namespace quorvant {
 namespace {
 
-using testing::ProgramResult;
-using testing::RunProgram;
-
 ProgramResult Quorvant(std::vector<std::string> args) {
   args.insert(args.begin(), QUORVANT_BINARY);
   return RunProgram(QUORVANT_BINARY, args, {"PATH=/usr/bin:/bin"});

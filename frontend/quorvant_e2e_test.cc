@@ -15,8 +15,6 @@
 namespace quorvant {
 namespace {
 
-using testing::ProgramResult;
-
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
@@ -51,7 +49,7 @@ ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> e
   TlsTestServer bank(ReadFile(dir + "/server.pem"), ReadFile(dir + "/server.key"), {answer},
                      QUORVANT_LOOPBACK_PORT);
   env.push_back("PATH=/usr/bin:/bin");
-  return testing::RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, env);
+  return RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, env);
 }
 
 std::string Answer(const std::string& records) {
@@ -174,7 +172,7 @@ TEST(QuorvantEndToEndTest, AFailedRetrievalWritesOneErrorLineAndExitsWithOne) {
 TEST(QuorvantEndToEndTest, AnUnreachableBankIsReportedAsAFailedPost) {
   const LoopbackPortLock lock;
   const ProgramResult run =
-      testing::RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, {"PATH=/usr/bin:/bin"});
+      RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, {"PATH=/usr/bin:/bin"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("获取工商银行牌价错误：Post \"https://127.0.0.1:" +

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace quorvant::testing {
+namespace quorvant {
 namespace {
 
 std::vector<char*> NullTerminated(const std::vector<std::string>& texts) {
@@ -88,4 +88,4 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   return result;
 }
 
-}  // namespace quorvant::testing
+}  // namespace quorvant

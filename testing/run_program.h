@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvant::testing {
+namespace quorvant {
 
 struct ProgramResult {
   int status = -1;  // exit status; -1 when the program did not exit normally
@@ -18,4 +18,4 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& env,
                          std::chrono::milliseconds time_limit = std::chrono::seconds(20));
 
-}  // namespace quorvant::testing
+}  // namespace quorvant

@@ -4,7 +4,7 @@
 #include <signal.h>
 #include <sys/time.h>
 
-namespace quorvant::testing {
+namespace quorvant {
 namespace {
 
 // A signal that the test process handles, arriving while the program runs with its output still
@@ -24,4 +24,4 @@ TEST(RunProgramTest, AHandledSignalKeepsTheProgramAndItsExitStatus) {
 }
 
 }  // namespace
-}  // namespace quorvant::testing
+}  // namespace quorvant
