@@ -1,5 +1,6 @@
-// Draws the quote table with many rows to a stream that drops its input. The rows vary so
-// that most cell texts are new to the width cache, as they would be in a long table.
+// Draws the quote table with many rows to a stream that drops its input. The rows vary as a
+// long table's would. No width is kept: every cell is measured when the table is laid out and
+// again when it is drawn.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -15,7 +15,8 @@ struct QuoteClientConfig {
   std::string root_bundle_pem;  // the PEM text of the trusted roots (RootBundle)
 };
 
-// The process-wide client of the bank's interface, with its own trust store. Building it sends
+// A client of the bank's interface, with its own trust store and a connection it keeps from one
+// GetLatest to the next; the program builds one for its single exchange. Building it sends
 // nothing.
 class QuoteClient {
  public:
