@@ -221,7 +221,10 @@ std::optional<std::string> FollowLocation(const Hop& hop, CURLU* target, int fol
     return ClientError(hop.url, "failed to parse Location header " + QuotedText(hop.location) +
                                     ": " + curl_url_strerror(code));
   }
-  if (followed == kMaxRedirects) return ClientError(hop.location, "stopped after 10 redirects");
+  if (followed == kMaxRedirects) {
+    return ClientError(hop.location,
+                       "stopped after " + std::to_string(kMaxRedirects) + " redirects");
+  }
   const std::string scheme = UrlPart(target, CURLUPART_SCHEME);
   if (scheme != "https") {
     return ClientError(hop.location, "refusing to follow a redirect to scheme " +
