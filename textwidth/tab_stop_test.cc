@@ -80,7 +80,8 @@ TEST_F(TabStopTest, EditorConfig) {
       {"[{*.go,Makefile}]\ntab_width = 3\n", 3},
       {"[*.md]\ntab_width = 5\n[*]\ntab_width = 3\n", 3},
       {"  # comment\n; comment\n\n  [*]  \n\ttab_width\t=\t64\r\n", 32},
-      {std::string(std::size_t{64} << 10, '#') + "\n[*]\ntab_width = 3\n", 3},  // 64 KiB is not too long
+      {std::string(std::size_t{64} << 10, '#') + "\n[*]\ntab_width = 3\n",
+       3},  // 64 KiB is not too long
       {std::string(64 * 1024 + 1, '#') + "\n[*]\ntab_width = 3\n", 8},
   };
   for (const Case& c : cases) {
