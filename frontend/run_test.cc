@@ -88,7 +88,7 @@ TEST(RunQuorvantTest, SuccessPrintsTheTableAndTheNotes) {
 }
 
 // A run whose standard output is fd, with the retrieval answering quotes.
-RunResult RunWritingTo(int fd, std::vector<std::string> args) {
+RunResult RunWritingTo(int fd, const std::vector<std::string>& args) {
   RunResult run;
   FileDescriptorStream out(fd);
   MemoryStream err;
