@@ -25,7 +25,8 @@ if [[ $command != run ]]; then
   command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 if [[ $command == bench ]]; then
-  packages+=(libbenchmark-dev libutf8proc-dev)    # the framework, and a reference to measure
+  # The framework, and references to measure: utf8proc for widths, simdjson for decoding.
+  packages+=(libbenchmark-dev libutf8proc-dev libsimdjson-dev)
 fi
 
 missing=()
