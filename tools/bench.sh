@@ -155,5 +155,6 @@ echo
 echo
 echo "## Decoding the answer of 100,000 quotes: RapidJSON 1.1.0 against simdjson 3.0.1"
 echo
+# Repetitions in random order, so that a spell of load falls on all of them alike.
 "$build/bench/json_decode_bench" "$answers/100000.json" --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
