@@ -19,6 +19,7 @@
 
 #include "frontend/run.h"
 #include "quotes/quote_client.h"
+#include "quotes/trust_store.h"
 #include "testing/scoped_environment.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
@@ -120,9 +121,10 @@ class HostileBankTest : public ::testing::Test {
                        const std::string& ca_pem = Certificates().ca_pem) {
     MemoryStream out;
     MemoryStream err;
+    const std::string roots = EmbeddableRoots(ca_pem);
     const QuoteSource retrieve_quotes = [&] {
       QuoteClient client(
-          QuoteClientConfig{"127.0.0.1:" + std::to_string(server.port()), "www.bank.test", ca_pem});
+          QuoteClientConfig{"127.0.0.1:" + std::to_string(server.port()), "www.bank.test", roots});
       return GetLatest(client);
     };
     RunResult run;

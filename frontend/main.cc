@@ -5,8 +5,8 @@
 #include "frontend/run.h"
 #include "quotes/quote_client.h"
 
-extern "C" const char quorvant_root_bundle[];
-extern "C" const char quorvant_root_bundle_end[];
+extern "C" const char quorvant_roots[];
+extern "C" const char quorvant_roots_end[];
 
 int main(int argc, char** argv) {
   using namespace quorvant;
@@ -17,9 +17,8 @@ int main(int argc, char** argv) {
   const AuthorContacts contacts{QUORVANT_AUTHOR_URL, QUORVANT_AUTHOR_QQ, QUORVANT_AUTHOR_EMAIL};
   // The client is built on the call: a run that never retrieves never builds it.
   const QuoteSource retrieve_quotes = [] {
-    QuoteClient client(
-        QuoteClientConfig{QUORVANT_API_HOST, QUORVANT_SITE_HOST,
-                          std::string(quorvant_root_bundle, quorvant_root_bundle_end)});
+    QuoteClient client(QuoteClientConfig{QUORVANT_API_HOST, QUORVANT_SITE_HOST,
+                                         std::string_view(quorvant_roots, quorvant_roots_end)});
     return GetLatest(client);
   };
   return RunQuorvant(invocation, contacts, retrieve_quotes);

@@ -58,8 +58,12 @@ HeaderList HeadLines(const std::vector<HeaderField>& fields, bool post) {
   return HeaderList(list);
 }
 
+// libcurl asks for the roots only once it sets up a TLS connection: an exchange that fails
+// before, and a run that makes none, never decode them.
 CURLcode InstallTrustStore(CURL*, void* ssl_ctx, void* trust_store) {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(trust_store));
+  X509_STORE* store = static_cast<TrustStore*>(trust_store)->get();
+  if (store == nullptr) return CURLE_OUT_OF_MEMORY;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
   return CURLE_OK;
 }
 
@@ -235,8 +239,8 @@ std::optional<std::string> FollowLocation(const Hop& hop, CURLU* target, int fol
 
 }  // namespace
 
-HttpsClient::HttpsClient(std::string_view root_bundle_pem)
-    : trust_store_(LoadTrustStore(root_bundle_pem)), curl_(curl_easy_init()), error_buffer_() {
+HttpsClient::HttpsClient(std::string_view roots)
+    : trust_store_(roots), curl_(curl_easy_init()), error_buffer_() {
   static_assert(sizeof error_buffer_ == CURL_ERROR_SIZE);
   CURL* curl = static_cast<CURL*>(curl_);
   if (curl == nullptr) {
@@ -255,7 +259,7 @@ HttpsClient::HttpsClient(std::string_view root_bundle_pem)
       .Set(CURLOPT_CAINFO, nullptr)
       .Set(CURLOPT_CAPATH, nullptr)
       .Set(CURLOPT_SSL_CTX_FUNCTION, InstallTrustStore)
-      .Set(CURLOPT_SSL_CTX_DATA, trust_store_.get())
+      .Set(CURLOPT_SSL_CTX_DATA, &trust_store_)
       // No CURLOPT_ACCEPT_ENCODING: the body is inflated by our own reader, under its limits.
       .Set(CURLOPT_HEADERFUNCTION, OnHeaderLine)
       .Set(CURLOPT_WRITEFUNCTION, OnBodyData);

@@ -28,7 +28,8 @@ inline constexpr std::chrono::seconds kExchangeTimeLimit{5};
 // It keeps its connection for the next exchange.
 class HttpsClient {
  public:
-  explicit HttpsClient(std::string_view root_bundle_pem);
+  // roots: in the form EmbeddableRoots gives, outliving the client.
+  explicit HttpsClient(std::string_view roots);
   ~HttpsClient();
   HttpsClient(const HttpsClient&) = delete;
   HttpsClient& operator=(const HttpsClient&) = delete;
@@ -40,7 +41,7 @@ class HttpsClient {
   HttpsResponse PostEmpty(const std::string& url, const std::vector<HeaderField>& fields);
 
  private:
-  TrustStore trust_store_;
+  TrustStore trust_store_;   // made when libcurl first sets up a TLS connection
   void* curl_;               // CURL*
   char error_buffer_[256];   // CURL_ERROR_SIZE
   std::string setup_error_;  // an option libcurl refused: every exchange fails with it

@@ -42,7 +42,7 @@ LatestQuotes Failure(std::string error) { return {{}, std::move(error)}; }
 }  // namespace
 
 QuoteClient::QuoteClient(const QuoteClientConfig& config)
-    : config_(config), https_(std::make_unique<HttpsClient>(config.root_bundle_pem)) {}
+    : config_(config), https_(std::make_unique<HttpsClient>(config.roots)) {}
 
 QuoteClient::~QuoteClient() = default;
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "quotes/quote_records.h"
 
@@ -10,9 +11,10 @@ namespace quorvant {
 class HttpsClient;
 
 struct QuoteClientConfig {
-  std::string api_host;         // host, or host:port, of the latest-quotes interface
-  std::string site_host;        // host of the bank's web site, for Origin and Referer
-  std::string root_bundle_pem;  // the PEM text of the trusted roots (RootBundle)
+  std::string api_host;   // host, or host:port, of the latest-quotes interface
+  std::string site_host;  // host of the bank's web site, for Origin and Referer
+  // The trusted roots as EmbeddableRoots gives them; they must outlive the client.
+  std::string_view roots;
 };
 
 // A client of the bank's interface, with its own trust store and a connection it keeps from one

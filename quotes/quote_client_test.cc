@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "quotes/trust_store.h"
 #include "testing/scoped_environment.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
@@ -67,7 +68,8 @@ class GetLatestTest : public ::testing::Test {
   std::string Endpoint() const { return "https://" + Authority() + "/exchanges/ns/getLatest"; }
 
   LatestQuotes Fetch(const std::string& root_bundle_pem = Certificates().ca_pem) {
-    QuoteClient client({Authority(), "www.bank.test", root_bundle_pem});
+    const std::string roots = EmbeddableRoots(root_bundle_pem);
+    QuoteClient client({Authority(), "www.bank.test", roots});
     return GetLatest(client);
   }
 

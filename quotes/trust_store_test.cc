@@ -1,18 +1,72 @@
 #include "quotes/trust_store.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "testing/test_certificates.h"
 
 namespace quorvant {
 namespace {
 
-int CertificateCount(const TrustStore& store) {
+// How many certificates the store holds so far.
+int HeldCount(TrustStore& store) {
   return sk_X509_OBJECT_num(X509_STORE_get0_objects(store.get()));
+}
+
+struct X509Deleter {
+  void operator()(X509* certificate) const { X509_free(certificate); }
+};
+using Certificate = std::unique_ptr<X509, X509Deleter>;
+
+std::vector<Certificate> ReadCertificates(const std::string& pem) {
+  std::vector<Certificate> certificates;
+  BIO* input = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  while (X509* certificate = PEM_read_bio_X509(input, nullptr, nullptr, nullptr)) {
+    certificates.emplace_back(certificate);
+  }
+  BIO_free(input);
+  return certificates;
+}
+
+// The roots of subject that a verification finds in the store.
+std::vector<Certificate> RootsOf(const X509_NAME* subject, TrustStore& store) {
+  X509_STORE_CTX* context = X509_STORE_CTX_new();
+  X509_STORE_CTX_init(context, store.get(), nullptr, nullptr);
+  STACK_OF(X509)* found = X509_STORE_CTX_get1_certs(context, subject);
+  std::vector<Certificate> roots;
+  while (found != nullptr && sk_X509_num(found) > 0) roots.emplace_back(sk_X509_pop(found));
+  sk_X509_free(found);
+  X509_STORE_CTX_free(context);
+  return roots;
+}
+
+// Every test CA has the same subject.
+const X509_NAME* TestCaSubject() {
+  static const std::vector<Certificate> ca = ReadCertificates(MakeTestCertificates().ca_pem);
+  return X509_get_subject_name(ca.at(0).get());
+}
+
+// The test CAs of the PEM bundle that a verification finds, when the store holds nothing else.
+std::size_t TestCaCount(std::string_view pem) {
+  const std::string roots = EmbeddableRoots(pem);
+  TrustStore store(roots);
+  const std::size_t found = RootsOf(TestCaSubject(), store).size();
+  EXPECT_EQ(HeldCount(store), static_cast<int>(found));
+  return found;
+}
+
+std::string BundlePem() {
+  std::ifstream file(QUORVANT_ROOT_BUNDLE);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
 }
 
 // The PEM block with its type changed.
@@ -23,7 +77,7 @@ std::string Retyped(std::string pem, const std::string& type) {
   return pem;
 }
 
-TEST(LoadTrustStoreTest, TakesPlainCertificateBlocksOnce) {
+TEST(EmbeddableRootsTest, TakesPlainCertificateBlocksOnce) {
   const std::string first = MakeTestCertificates().ca_pem;
   const std::string second = MakeTestCertificates().ca_pem;
   const std::string with_header =
@@ -31,7 +85,7 @@ TEST(LoadTrustStoreTest, TakesPlainCertificateBlocksOnce) {
   const std::string broken = std::string(second).replace(second.find('\n') + 5, 4, "!!!!");
   const struct {
     std::string pem;
-    int count;
+    std::size_t count;
   } cases[] = {
       {"", 0},
       {"## just a comment\n", 0},
@@ -43,15 +97,46 @@ TEST(LoadTrustStoreTest, TakesPlainCertificateBlocksOnce) {
       {first + "-----BEGIN CERTIFICATE-----\nMIIB\n", 1},  // cut off at the end
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CertificateCount(LoadTrustStore(c.pem)), c.count) << c.pem;
+    EXPECT_EQ(TestCaCount(c.pem), c.count) << c.pem;
   }
+  EXPECT_EQ(EmbeddableRoots(first + first + first), EmbeddableRoots(first));
 }
 
-TEST(LoadTrustStoreTest, LoadsEveryRootOfTheBundle) {
-  std::ifstream file(QUORVANT_ROOT_BUNDLE);
-  std::ostringstream text;
-  text << file.rdbuf();
-  EXPECT_EQ(CertificateCount(LoadTrustStore(text.str())), 148);
+TEST(TrustStoreTest, FindsEveryRootOfTheBundleBySubject) {
+  const std::string pem = BundlePem();
+  const std::vector<Certificate> bundle = ReadCertificates(pem);
+  ASSERT_EQ(bundle.size(), 148u);
+  const std::string roots = EmbeddableRoots(pem);
+  TrustStore store(roots);
+  for (const Certificate& expected : bundle) {
+    const std::vector<Certificate> found = RootsOf(X509_get_subject_name(expected.get()), store);
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Certificate& root) {
+      return X509_cmp(root.get(), expected.get()) == 0;
+    }));
+  }
+  EXPECT_EQ(HeldCount(store), 148);
+}
+
+TEST(TrustStoreTest, DecodesOnlyTheRootsOfTheSubjectsAskedFor) {
+  const std::string roots = EmbeddableRoots(BundlePem() + MakeTestCertificates().ca_pem);
+  TrustStore store(roots);
+  EXPECT_EQ(HeldCount(store), 0);
+  EXPECT_EQ(RootsOf(TestCaSubject(), store).size(), 1u);
+  EXPECT_EQ(HeldCount(store), 1);
+}
+
+TEST(TrustStoreTest, TakesNoRootThatIsCutShort) {
+  const std::string first = MakeTestCertificates().ca_pem;
+  const std::string one = EmbeddableRoots(first);
+  const std::string two = EmbeddableRoots(first + MakeTestCertificates().ca_pem);
+  const struct {
+    std::size_t length;
+    std::size_t count;
+  } cases[] = {{two.size() - 1, 1}, {one.size(), 1}, {one.size() - 1, 0}, {1, 0}};
+  for (const auto& c : cases) {
+    TrustStore store(std::string_view(two).substr(0, c.length));
+    EXPECT_EQ(RootsOf(TestCaSubject(), store).size(), c.count) << c.length;
+  }
 }
 
 }  // namespace
