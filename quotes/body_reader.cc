@@ -1,5 +1,6 @@
 #include "quotes/body_reader.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -17,6 +18,11 @@ BodyReader::BodyReader(bool gzip, std::chrono::steady_clock::time_point deadline
 
 BodyReader::~BodyReader() {
   if (inflater_ready_) inflateEnd(&inflater_);
+}
+
+void BodyReader::Expect(std::uint64_t length) {
+  if (gzip_) return;
+  body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxBodyBytes)));
 }
 
 bool BodyReader::Take(std::string_view piece) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ class BodyReader {
   ~BodyReader();
   BodyReader(const BodyReader&) = delete;
   BodyReader& operator=(const BodyReader&) = delete;
+
+  // Makes room at once for a body announced as length bytes on the wire, up to kMaxBodyBytes, so
+  // that a large body is not copied as it grows. Only a plain body's length tells its size.
+  void Expect(std::uint64_t length);
 
   // Takes the next piece of the body as it came on the wire. False once reading has to stop;
   // error() then says why.

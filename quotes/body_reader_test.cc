@@ -66,6 +66,24 @@ TEST(BodyReaderTest, StopsAtTheSizeCap) {
   EXPECT_EQ(Read(bomb, true, 1 << 14).error, too_large);
 }
 
+TEST(BodyReaderTest, MakesRoomForAnAnnouncedPlainBodyUpToTheCap) {
+  const auto deadline = steady_clock::now() + std::chrono::hours(1);
+  BodyReader plain(false, deadline);
+  plain.Expect(100000);
+  const char* const room = plain.body().data();
+  for (int piece = 0; piece < 100; ++piece) plain.Take(std::string(1000, 'x'));
+  EXPECT_EQ(plain.body(), std::string(100000, 'x'));
+  EXPECT_EQ(plain.body().data(), room);  // never moved while it grew
+
+  BodyReader boastful(false, deadline);
+  boastful.Expect(std::uint64_t{1} << 40);
+  EXPECT_EQ(boastful.body().capacity(), kMaxBodyBytes);
+
+  BodyReader gzipped(true, deadline);  // the announced length is of the compressed body
+  gzipped.Expect(100000);
+  EXPECT_LT(gzipped.body().capacity(), std::size_t{100000});
+}
+
 TEST(BodyReaderTest, StopsAtTheDeadline) {
   EXPECT_EQ(Read("{}", false, 1, steady_clock::now()).error,
             "read 0 bytes of the body before the time limit (client time limit exceeded while "

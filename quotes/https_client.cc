@@ -137,7 +137,12 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
 std::size_t OnBodyData(char* data, std::size_t size, std::size_t count, void* user) {
   auto& hop = *static_cast<Hop*>(user);
   try {
-    if (!hop.reader) hop.reader.emplace(hop.gzip(), hop.deadline);
+    if (!hop.reader) {
+      hop.reader.emplace(hop.gzip(), hop.deadline);
+      curl_off_t announced = -1;
+      curl_easy_getinfo(hop.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+      if (announced > 0) hop.reader->Expect(static_cast<std::uint64_t>(announced));
+    }
     if (hop.reader->Take(std::string_view(data, size * count))) return size * count;
     hop.callback_error = hop.reader->error();
   } catch (const std::exception&) {

@@ -1,6 +1,5 @@
 #include "quotes/latest_body_decoder.h"
 
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <charconv>
@@ -63,7 +62,7 @@ bool KeyMatches(std::string_view key, std::string_view field_key) {
 class LatestBodyHandler
     : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LatestBodyHandler> {
  public:
-  LatestBodyHandler(const rapidjson::MemoryStream& stream, std::string_view json)
+  LatestBodyHandler(const ReaderInput& stream, std::string_view json)
       : stream_(stream), json_(json) {}
 
   GetLatestBody body;
@@ -234,7 +233,7 @@ class LatestBodyHandler
     if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
   }
 
-  const rapidjson::MemoryStream& stream_;
+  const ReaderInput& stream_;
   std::string_view json_;
   Level level_ = Level::kTop;
   BodyField body_field_ = BodyField::kNone;
@@ -248,8 +247,7 @@ class LatestBodyHandler
 }  // namespace
 
 DecodedLatestBody DecodeLatestBody(std::string_view json) {
-  const std::string input = PrepareReaderInput(json);
-  rapidjson::MemoryStream stream(input.data(), input.size());
+  ReaderInput stream(json);
   LatestBodyHandler handler(stream, json);
   rapidjson::Reader reader;
   // Iterative: a deeply nested answer must not exhaust the stack.

@@ -19,19 +19,6 @@ int EscapedUnit(std::string_view text, std::size_t pos) {
   return ec == std::errc() && end == text.data() + pos + 6 ? static_cast<int>(value) : -1;
 }
 
-// Rewrites the escape at pos when it is a lone surrogate; returns the position after it.
-std::size_t PastEscape(std::string& text, std::size_t pos) {
-  const auto is_high = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
-  const auto is_low = [](int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
-  const int unit = EscapedUnit(text, pos);
-  if (is_high(unit) && is_low(EscapedUnit(text, pos + 6))) return pos + 12;
-  if (is_high(unit) || is_low(unit)) {
-    text.replace(pos + 2, 4, "fffd");
-    return pos + 6;
-  }
-  return pos + 2;  // the escaped character cannot end the string
-}
-
 struct NumberScan {
   std::size_t end;
   bool complete;  // false: a minus sign, decimal point or exponent mark lacks its digit, and
@@ -59,36 +46,81 @@ NumberScan ScanNumber(std::string_view text, std::size_t start) {
   return {end, true};
 }
 
-// Puts a stand-in in place of the number at start; returns the position after it.
-std::size_t StandInForNumber(std::string& text, std::size_t start) {
-  const NumberScan scan = ScanNumber(text, start);
-  // RapidJSON must meet a faulty number as it stands, the character at fault included.
-  if (!scan.complete) return scan.end + 1;
-  text[start] = '0';
-  std::fill(text.begin() + static_cast<std::ptrdiff_t>(start) + 1,
-            text.begin() + static_cast<std::ptrdiff_t>(scan.end), ' ');
-  return scan.end;
-}
-
 }  // namespace
 
-std::string PrepareReaderInput(std::string_view json) {
-  std::string text(json);
-  bool in_string = false;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const char c = text[pos];
+ReaderInput::ReaderInput(std::string_view json) : json_(json) {
+  if (!json_.empty()) Decide();
+  Settle();
+}
+
+void ReaderInput::Step() {
+  if (++pos_ == decided_ && pos_ < json_.size()) Decide();
+  Settle();
+}
+
+void ReaderInput::Settle() {
+  if (pos_ >= json_.size()) {
+    current_ = '\0';
+    plain_end_ = pos_;
+  } else if (pos_ < stand_in_begin_) {
+    current_ = json_[pos_];
+    plain_end_ = std::min(decided_, stand_in_begin_);
+  } else if (pos_ < stand_in_end_) {
+    current_ =
+        number_stand_in_ ? (pos_ == stand_in_begin_ ? '0' : ' ') : "fffd"[pos_ - stand_in_begin_];
+    plain_end_ = pos_ + 1;
+  } else {
+    current_ = json_[pos_];
+    plain_end_ = decided_;
+  }
+  plain_end_ = std::min(plain_end_, json_.size());
+}
+
+void ReaderInput::Decide() {
+  // Quotes and the text around them read as they are: the decision reaches as far as the next
+  // stand-in, which has to be read before another one is decided.
+  std::size_t pos = decided_;
+  bool in_string = in_string_;
+  while (pos < json_.size()) {
+    const char c = json_[pos];
     if (c == '"') {
       in_string = !in_string;
-      ++pos;
-    } else if (in_string) {
-      pos = c == '\\' ? PastEscape(text, pos) : pos + 1;
-    } else if (c == '-' || IsDigit(text, pos)) {
-      pos = StandInForNumber(text, pos);
-    } else {
-      ++pos;
+    } else if (in_string ? c == '\\' : c == '-' || (c >= '0' && c <= '9')) {
+      const std::size_t start = pos;
+      pos = in_string ? PastEscape(start) : PastNumber(start);
+      if (stand_in_end_ > start) break;
+      continue;
     }
+    ++pos;
   }
-  return text;
+  decided_ = pos;
+  in_string_ = in_string;
+}
+
+// Reads a lone surrogate's escape at pos as \ufffd; returns the position after the escape.
+std::size_t ReaderInput::PastEscape(std::size_t pos) {
+  const auto is_high = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  const auto is_low = [](int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  const int unit = EscapedUnit(json_, pos);
+  if (is_high(unit) && is_low(EscapedUnit(json_, pos + 6))) return pos + 12;
+  if (is_high(unit) || is_low(unit)) {
+    stand_in_begin_ = pos + 2;
+    stand_in_end_ = pos + 6;
+    number_stand_in_ = false;
+    return pos + 6;
+  }
+  return pos + 2;  // the escaped character cannot end the string
+}
+
+// Reads the number at start as its stand-in; returns the position after it.
+std::size_t ReaderInput::PastNumber(std::size_t start) {
+  const NumberScan scan = ScanNumber(json_, start);
+  // RapidJSON must meet a faulty number as it stands, the character at fault included.
+  if (!scan.complete) return scan.end + 1;
+  stand_in_begin_ = start;
+  stand_in_end_ = scan.end;
+  number_stand_in_ = true;
+  return scan.end;
 }
 
 std::string_view NumberAt(std::string_view json, std::size_t start) {

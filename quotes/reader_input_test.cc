@@ -7,10 +7,24 @@
 namespace quorvant {
 namespace {
 
-TEST(PrepareReaderInputTest, ReplacesNumbersAndLoneSurrogatesInPlace) {
+// All that RapidJSON would read, as it reads it, up to the end of the text.
+std::string ReadAll(std::string_view json) {
+  ReaderInput input(json);
+  std::string read;
+  while (input.Tell() < json.size()) {
+    const char next = input.Peek();
+    EXPECT_EQ(input.Take(), next);
+    read += next;
+  }
+  EXPECT_EQ(input.Take(), '\0');
+  EXPECT_EQ(input.Tell(), json.size());
+  return read;
+}
+
+TEST(ReaderInputTest, ReadsNumbersAndLoneSurrogatesOtherwiseInPlace) {
   const struct {
     std::string json;
-    std::string prepared;
+    std::string read;
   } cases[] = {
       {R"({"a":12.5e+3,"b":-7})", R"({"a":0      ,"b":0 })"},
       // A number ends after a leading zero: RapidJSON still finds the digit after it at fault.
@@ -25,9 +39,9 @@ TEST(PrepareReaderInputTest, ReplacesNumbersAndLoneSurrogatesInPlace) {
       {"[1.-5,-", "[1.-0,-"},
   };
   for (const auto& c : cases) {
-    const std::string prepared = PrepareReaderInput(c.json);
-    EXPECT_EQ(prepared.size(), c.json.size()) << c.json;
-    EXPECT_EQ(prepared, c.prepared) << c.json;
+    const std::string read = ReadAll(c.json);
+    EXPECT_EQ(read.size(), c.json.size()) << c.json;
+    EXPECT_EQ(read, c.read) << c.json;
   }
 }
 
