@@ -2,6 +2,7 @@
 
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <utility>
@@ -158,7 +159,13 @@ class LatestBodyHandler
         if (kind == Kind::kArray || kind == Kind::kNull) {
           // Each occurrence of "data" starts the list afresh.
           body.Data.clear();
-          if (kind == Kind::kArray) level_ = Level::kData;
+          if (kind == Kind::kArray) {
+            // Room for as many quotes as the rest of the answer can hold ("{}," each), within the
+            // limit: the quotes never move as the list grows, and room they leave unused is
+            // address space only, never touched.
+            body.Data.reserve(std::min((json_.size() - stream_.Tell() + 1) / 3, kMaxQuotes));
+            level_ = Level::kData;
+          }
         } else {
           BodyMismatch(kind, met, "data", "[]GetLatestData");
         }
