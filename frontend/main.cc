@@ -10,7 +10,8 @@ extern "C" const char quorvant_roots_end[];
 
 int main(int argc, char** argv) {
   using namespace quorvant;
-  FileDescriptorStream out(STDOUT_FILENO);
+  // Standard output gathers the table's lines; standard error speaks at once.
+  FileDescriptorStream out(STDOUT_FILENO, std::size_t{64} << 10);
   FileDescriptorStream err(STDERR_FILENO);
   const Invocation invocation{std::vector<std::string>(argv, argv + argc), EnvironmentFrom(environ),
                               out, err};

@@ -14,6 +14,7 @@ namespace {
 // The status of a run whose output is drawn: a failed write must not look like success. A closed
 // pipe ends quietly, since its reader left on purpose.
 int OutputStatus(const Invocation& invocation, const std::string& program_name) {
+  invocation.out.Flush();
   const int error = invocation.out.write_error();
   if (error == 0) return 0;
   if (error != EPIPE) {

@@ -87,10 +87,10 @@ TEST(RunQuorvantTest, SuccessPrintsTheTableAndTheNotes) {
   EXPECT_TRUE(run.out.ends_with("为准。\n")) << run.out;
 }
 
-// A run whose standard output is fd, with the retrieval answering quotes.
-RunResult RunWritingTo(int fd, const std::vector<std::string>& args) {
+// A run whose standard output is fd, gathered in a buffer of buffer_size bytes (none for 0).
+RunResult RunWritingTo(int fd, const std::vector<std::string>& args, std::size_t buffer_size = 0) {
   RunResult run;
-  FileDescriptorStream out(fd);
+  FileDescriptorStream out(fd, buffer_size);
   MemoryStream err;
   const QuoteSource retrieve_quotes = [] { return LatestQuotes{}; };
   run.status = RunQuorvant({args, {}, out, err}, kContacts, retrieve_quotes);
@@ -102,9 +102,12 @@ TEST(RunQuorvantTest, AFailedWriteIsNoSuccess) {
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"q"}, {"q", "-author"}}) {
-    const RunResult run = RunWritingTo(full, args);
-    EXPECT_EQ(run.status, 1) << args.size();
-    EXPECT_EQ(run.err, "q: could not write standard output: No space left on device\n");
+    // A gathering stream fails only when the run hands its output on at the end.
+    for (const std::size_t buffer_size : {std::size_t{0}, std::size_t{1} << 16}) {
+      const RunResult run = RunWritingTo(full, args, buffer_size);
+      EXPECT_EQ(run.status, 1) << args.size() << " " << buffer_size;
+      EXPECT_EQ(run.err, "q: could not write standard output: No space left on device\n");
+    }
   }
   close(full);
 

@@ -7,6 +7,20 @@
 namespace quorvant {
 
 void FileDescriptorStream::Write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > buffer_size_) Flush();
+  if (bytes.size() >= buffer_size_) {
+    WriteAll(bytes);
+  } else {
+    buffer_.append(bytes);
+  }
+}
+
+void FileDescriptorStream::Flush() {
+  WriteAll(buffer_);
+  buffer_.clear();
+}
+
+void FileDescriptorStream::WriteAll(std::string_view bytes) {
   while (!bytes.empty() && write_error() == 0) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;

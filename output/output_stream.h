@@ -1,18 +1,21 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace quorvant {
 
-// A byte stream that receives whole pieces: each Write reaches the destination at once, with
-// nothing kept back, so what was written before is complete when the next writer speaks. A
-// failure to write is kept rather than reported at once, and nothing is written after it: the
-// writers draw on, and whoever ends the run looks at write_error().
+// A byte stream that receives whole pieces: unless the stream says it gathers them, each Write
+// reaches the destination at once, so what was written before is complete when the next writer
+// speaks. A failure to write is kept rather than reported at once, and nothing is written after
+// it: the writers draw on, and whoever ends the run flushes and looks at write_error().
 class OutputStream {
  public:
   virtual ~OutputStream() = default;
   virtual void Write(std::string_view bytes) = 0;
+  // Hands on whatever a gathering stream still holds.
+  virtual void Flush() {}
 
   // The errno of the first write that failed, or 0.
   int write_error() const { return write_error_; }
@@ -24,14 +27,26 @@ class OutputStream {
   int write_error_ = 0;
 };
 
-// Writes straight to a file descriptor: one Write is one write(2) unless the kernel takes less.
+// Writes to a file descriptor. Without a buffer one Write is one write(2) unless the kernel takes
+// less; with one, Writes are gathered up to buffer_size bytes, so that a table of many lines
+// costs a few system calls instead of one a line, and the rest goes out on Flush.
 class FileDescriptorStream final : public OutputStream {
  public:
-  explicit FileDescriptorStream(int fd) : fd_(fd) {}
+  explicit FileDescriptorStream(int fd, std::size_t buffer_size = 0)
+      : fd_(fd), buffer_size_(buffer_size) {}
+  ~FileDescriptorStream() override { Flush(); }
+  FileDescriptorStream(const FileDescriptorStream&) = delete;
+  FileDescriptorStream& operator=(const FileDescriptorStream&) = delete;
+
   void Write(std::string_view bytes) override;
+  void Flush() override;
 
  private:
+  void WriteAll(std::string_view bytes);
+
   int fd_;
+  std::size_t buffer_size_;
+  std::string buffer_;
 };
 
 // Keeps what is written, for tests and for callers that want the text.
