@@ -14,9 +14,9 @@ namespace quorvant {
 // certificate met twice is kept once. The build runs this, so that no run decodes PEM.
 std::string EmbeddableRoots(std::string_view pem);
 
-// A store of the roots in the form EmbeddableRoots gives, which must outlive it. Decoding a root
-// costs far more than a handshake needs, so the store starts empty, and a root is decoded and
-// added only when a verification asks for a certificate of its subject.
+// A store of the roots in the form EmbeddableRoots gives, which must outlive it. A handshake needs
+// one or two roots, and decoding them all cost most of a run, so the store starts empty: a root is
+// decoded and added when a verification asks for a certificate of its subject.
 class TrustStore {
  public:
   explicit TrustStore(std::string_view roots) : roots_(roots) {}
