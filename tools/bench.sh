@@ -21,15 +21,7 @@ packages=(
   libbenchmark-dev libutf8proc-dev libsimdjson-dev
   curl jq bsdextrautils python3                   # the other side, and the measuring
 )
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "bench: installing ${missing[*]}" >&2
-  apt-get update -q >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-fi
+tools/install_missing.sh "${packages[@]}"
 
 build=build/bench
 port=47444  # beside the tests' 47443

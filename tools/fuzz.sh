@@ -19,15 +19,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev rapidjson-dev   # the program's libraries
   zlib1g-dev                                      # gzip answers
 )
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "fuzz: installing ${missing[*]}" >&2
-  apt-get update -q >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-fi
+tools/install_missing.sh "${packages[@]}"
 
 # The machine is shared with other builds.
 nice -n 10 cmake --preset fuzz >&2

@@ -29,15 +29,7 @@ if [[ $command == bench ]]; then
   packages+=(libbenchmark-dev libutf8proc-dev libsimdjson-dev)
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}" >&2
-  apt-get update -q >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-fi
+tools/install_missing.sh "${packages[@]}"
 
 # The Unicode data that the width tables are checked against (pinned in package-lock.json).
 if [[ $command != run && ! -d tools/unicode/node_modules ]]; then
