@@ -182,20 +182,30 @@ bool OnDemandRecords(simdjson::ondemand::parser& parser, const simdjson::padded_
   return true;
 }
 
-void BM_SimdjsonOnDemandRecords(benchmark::State& state) {
+// Times fill, which turns the answer into records with a parser of the given kind, kept across
+// the repetitions as a program would keep it.
+template <typename Parser>
+void TimeSimdjsonRecords(benchmark::State& state,
+                         bool (*fill)(Parser&, const simdjson::padded_string&,
+                                      std::vector<GetLatestData>&),
+                         const char* failure) {
   const simdjson::padded_string json = PaddedAnswer();
-  simdjson::ondemand::parser parser;
+  Parser parser;
   std::size_t quotes = 0;
   for (auto _ : state) {
     std::vector<GetLatestData> records;
-    if (!OnDemandRecords(parser, json, records)) {
-      state.SkipWithError("simdjson On-Demand found an error");
+    if (!fill(parser, json, records)) {
+      state.SkipWithError(failure);
       return;
     }
     quotes = records.size();
     benchmark::DoNotOptimize(records.data());
   }
   Report(state, quotes);
+}
+
+void BM_SimdjsonOnDemandRecords(benchmark::State& state) {
+  TimeSimdjsonRecords(state, OnDemandRecords, "simdjson On-Demand found an error");
 }
 
 // Fills records from a whole parsed document (the DOM front end).
@@ -219,19 +229,7 @@ bool DomRecords(simdjson::dom::parser& parser, const simdjson::padded_string& js
 }
 
 void BM_SimdjsonDomRecords(benchmark::State& state) {
-  const simdjson::padded_string json = PaddedAnswer();
-  simdjson::dom::parser parser;
-  std::size_t quotes = 0;
-  for (auto _ : state) {
-    std::vector<GetLatestData> records;
-    if (!DomRecords(parser, json, records)) {
-      state.SkipWithError("simdjson DOM found an error");
-      return;
-    }
-    quotes = records.size();
-    benchmark::DoNotOptimize(records.data());
-  }
-  Report(state, quotes);
+  TimeSimdjsonRecords(state, DomRecords, "simdjson DOM found an error");
 }
 
 // The DOM parse alone, the tree built and nothing taken from it.
