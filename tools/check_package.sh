@@ -3,9 +3,11 @@
 # Depends, lintian's verdict, and the program and manual page unpacked into a scratch root.
 #   tools/check_package.sh [PACKAGE]   default: the quorvant_*.deb at the root of the clone
 set -euo pipefail
+[[ $# -eq 0 ]] || deb=$(realpath "$1")
 cd "$(dirname "$0")/.."
-deb=${1:-$(ls quorvant_*.deb)}
-tools/install_missing.sh lintian man-db
+deb=${deb:-$(realpath quorvant_*.deb)}
+# python3-debian reads the copyright file as dpkg's tools do.
+tools/install_missing.sh lintian man-db python3-debian
 
 fail() {
   echo "check_package: $*" >&2
@@ -19,16 +21,42 @@ expected="./usr/bin/quorvant
 ./usr/share/man/man1/quorvant.1.gz"
 [[ $files == "$expected" ]] || fail "the package holds other files than expected:"$'\n'"$files"
 
-# dpkg-shlibdeps computed Depends from the libraries the program links.
-depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libc6* && $depends == *libcurl4* ]] || fail "Depends is '$depends'"
-
 # A first upload to Debian closes its intent-to-package bug; this package is not uploaded there.
 lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
+
+# Depends names the package of every library the program links, as dpkg-shlibdeps finds them.
+depends=$(dpkg-deb -f "$deb" Depends)
+depended=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
+for library in $(readelf -d "$root/usr/bin/quorvant" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  owner=$(dpkg -S "*/$library" | awk -F: 'NR == 1 { print $1 }') || fail "no installed package has $library"
+  grep -qx "$owner" <<<"$depended" || fail "Depends ($depends) lacks $owner, which has $library"
+done
+
+# The copyright file is machine-readable: its Files name files of this source, every licence it
+# names is stated in a paragraph of its own, and no such paragraph is a mistyped Files paragraph.
+/usr/bin/python3 - "$root/usr/share/doc/quorvant/copyright" <<'PYTHON' || fail "the copyright file is not sound"
+import glob
+import sys
+from debian.copyright import Copyright
+with open(sys.argv[1], encoding="utf-8") as file:
+    copyright = Copyright(file, strict=True)
+named = {paragraph.license.synopsis for paragraph in copyright.all_files_paragraphs()}
+stated = set()
+for paragraph in copyright.all_license_paragraphs():
+    if not paragraph.license.text or not set(paragraph) <= {"License", "Comment"}:
+        sys.exit(f"the License paragraph of {paragraph.license.synopsis} has fields {sorted(paragraph)}")
+    stated.add(paragraph.license.synopsis)
+if named != stated:
+    sys.exit(f"licences named {sorted(named)}, stated {sorted(stated)}")
+for paragraph in copyright.all_files_paragraphs():
+    for pattern in paragraph.files:
+        if not glob.glob(pattern):
+            sys.exit(f"no file of the source matches Files: {pattern}")
+PYTHON
 
 banner=$("$root/usr/bin/quorvant" -author) || fail "the installed quorvant -author failed"
 [[ $banner == *软件名称：Quorvant* ]] || fail "the installed quorvant -author printed: $banner"

@@ -6,7 +6,8 @@
 #   tools/setup.sh bench     the same, with the benchmarks built as well
 #   tools/setup.sh package   build the program for release with Debian's build flags, and its
 #                            Debian package quorvant_VERSION_ARCH.deb at the root of the clone
-# Set QUORVANT_PRESET to build another preset (debug, asan), QUORVANT_CMAKE_ARGS to add settings.
+# Set QUORVANT_PRESET to build another preset (debug, asan; package always builds release),
+# QUORVANT_CMAKE_ARGS to add settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,11 +47,16 @@ preset=${QUORVANT_PRESET:-default}
 case "$command" in
   run) settings=(-DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF) ;;
   package)
-    # The program alone, with the flags Debian builds its packages with, every hardening on.
+    # The program alone, with the flags Debian builds its packages with (every hardening on, and
+    # their -O2 rather than CMake's -O3), its files dated by the last commit so that the same
+    # commit makes the same package.
     preset=release
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+    export SOURCE_DATE_EPOCH
     settings=(
       "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+      "-DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG"
       "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)") ;;
   bench) settings=(-DQUORVANT_TESTS=ON -DQUORVANT_BENCHMARKS=ON) ;;
   *) settings=(-DQUORVANT_TESTS=ON) ;;
