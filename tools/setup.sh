@@ -47,16 +47,14 @@ preset=${QUORVANT_PRESET:-default}
 case "$command" in
   run) settings=(-DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF) ;;
   package)
-    # The program alone, with the flags Debian builds its packages with (every hardening on, and
-    # their -O2 rather than CMake's -O3), its files dated by the last commit so that the same
-    # commit makes the same package.
+    # The program alone, with the flags Debian builds its packages with (every hardening on), its
+    # files dated by the last commit so that the same commit makes the same package.
     preset=release
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
     export SOURCE_DATE_EPOCH
     settings=(
       "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-      "-DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG"
       "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)") ;;
   bench) settings=(-DQUORVANT_TESTS=ON -DQUORVANT_BENCHMARKS=ON) ;;
   *) settings=(-DQUORVANT_TESTS=ON) ;;
