@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Checks the Debian package that tools/setup.sh package made, as CI does: what it holds, its
 # Depends, lintian's verdict, and the program and manual page unpacked into a scratch root.
-#   tools/check_package.sh [PACKAGE]   default: the quorvant_*.deb at the root of the clone
+#   tools/check_package.sh [PACKAGE]   default: the one quorvant_*.deb at the root of the clone
 set -euo pipefail
 [[ $# -eq 0 ]] || deb=$(realpath "$1")
 cd "$(dirname "$0")/.."
-deb=${deb:-$(realpath quorvant_*.deb)}
+if [[ -z ${deb:-} ]]; then
+  packages=(quorvant_*.deb)
+  ((${#packages[@]} == 1)) || { echo "check_package: name the package: ${packages[*]}" >&2; exit 2; }
+  deb=$(realpath "${packages[0]}")
+fi
 # python3-debian reads the copyright file as dpkg's tools do.
 tools/install_missing.sh lintian man-db python3-debian
 
@@ -58,7 +62,11 @@ for paragraph in copyright.all_files_paragraphs():
             sys.exit(f"no file of the source matches Files: {pattern}")
 PYTHON
 
-banner=$("$root/usr/bin/quorvant" -author) || fail "the installed quorvant -author failed"
+# A package for another architecture runs under its emulator.
+run_under=()
+architecture=$(dpkg-deb -f "$deb" Architecture)
+[[ $architecture == "$(dpkg --print-architecture)" ]] || run_under=(qemu-i386)
+banner=$("${run_under[@]}" "$root/usr/bin/quorvant" -author) || fail "the installed quorvant -author failed"
 [[ $banner == *软件名称：Quorvant* ]] || fail "the installed quorvant -author printed: $banner"
 
 version=$(dpkg-deb -f "$deb" Version)
