@@ -61,10 +61,9 @@ HeaderList HeadLines(const std::vector<HeaderField>& fields, bool post) {
 // libcurl asks for the roots only once it sets up a TLS connection: an exchange that fails
 // before, and a run that makes none, never decode them.
 CURLcode InstallTrustStore(CURL*, void* ssl_ctx, void* trust_store) {
-  X509_STORE* store = static_cast<TrustStore*>(trust_store)->get();
-  if (store == nullptr) return CURLE_OUT_OF_MEMORY;
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
-  return CURLE_OK;
+  return static_cast<TrustStore*>(trust_store)->InstallInto(static_cast<SSL_CTX*>(ssl_ctx))
+             ? CURLE_OK
+             : CURLE_OUT_OF_MEMORY;
 }
 
 std::string ClientError(const std::string& url, const std::string& cause) {

@@ -35,8 +35,9 @@ std::vector<Certificate> ReadCertificates(const std::string& pem) {
   return certificates;
 }
 
-// The roots of subject that a verification finds in the store.
-std::vector<Certificate> RootsOf(const X509_NAME* subject, TrustStore& store) {
+// The roots of subject that a verification finds in the store, once the store took them.
+std::vector<Certificate> RootsOf(X509_NAME* subject, TrustStore& store) {
+  store.AddRootsNamed(subject);
   X509_STORE_CTX* context = X509_STORE_CTX_new();
   X509_STORE_CTX_init(context, store.get(), nullptr, nullptr);
   STACK_OF(X509)* found = X509_STORE_CTX_get1_certs(context, subject);
@@ -48,7 +49,7 @@ std::vector<Certificate> RootsOf(const X509_NAME* subject, TrustStore& store) {
 }
 
 // Every test CA has the same subject.
-const X509_NAME* TestCaSubject() {
+X509_NAME* TestCaSubject() {
   static const std::vector<Certificate> ca = ReadCertificates(MakeTestCertificates().ca_pem);
   return X509_get_subject_name(ca.at(0).get());
 }
