@@ -142,8 +142,9 @@ int TrustStore::Verify(X509_STORE_CTX* context) {
   try {
     if (X509* certificate = X509_STORE_CTX_get0_cert(context)) add_roots_named_by(certificate);
     STACK_OF(X509)* untrusted = X509_STORE_CTX_get0_untrusted(context);
-    for (int i = 0; i < sk_X509_num(untrusted); ++i)
+    for (int i = 0; i < sk_X509_num(untrusted); ++i) {
       add_roots_named_by(sk_X509_value(untrusted, i));
+    }
   } catch (const std::bad_alloc&) {  // OpenSSL calls this: no exception may leave
     X509_STORE_CTX_set_error(context, X509_V_ERR_OUT_OF_MEM);
     return 0;
