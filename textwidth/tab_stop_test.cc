@@ -74,6 +74,7 @@ TEST_F(TabStopTest, EditorConfig) {
   };
   const Case cases[] = {
       {"[*]\nindent_size = 2\ntab_width = 4\n", 2},  // the first in the file wins
+      {"[*]\ntab_width = 5", 5},                     // the last line needs no line feed
       {"[*]\ntab_width = 4 # four\ntab_width=3\n", 3},
       {"[*]\nindent_size = tab\nindent_size = 0\nindent_size = 1.5\n", 8},
       {"[*]\nTab_Width = 3\n", 8},  // keys are case-sensitive
