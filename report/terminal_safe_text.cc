@@ -23,13 +23,6 @@ bool IsUnsafe(char32_t code_point) {
          IsBidiFormatting(code_point);
 }
 
-// Printable ASCII, tabs and line feeds: what nearly every text of the bank is made of, and
-// safe without a closer look.
-bool IsPlainAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n'; });
-}
-
 // Walks text as TerminalSafeText rewrites it: kept(piece) for bytes that stay, replaced() for each
 // character that becomes U+FFFD.
 template <typename Kept, typename Replaced>
@@ -51,6 +44,12 @@ void WalkSafely(std::string_view text, Kept kept, Replaced replaced) {
 }
 
 }  // namespace
+
+// What nearly every text of the bank is made of.
+bool IsPlainAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n'; });
+}
 
 std::string TerminalSafeText(std::string text) {
   if (IsPlainAscii(text)) return text;

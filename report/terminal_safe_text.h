@@ -14,6 +14,10 @@ namespace quorvant {
 // handed back as it came, without a copy.
 std::string TerminalSafeText(std::string text);
 
+// Whether text is printable ASCII, tabs and line feeds only: safe as it is, and drawn one column
+// a byte (a tab as spaces).
+bool IsPlainAscii(std::string_view text);
+
 // The size in bytes of TerminalSafeText(text), without making it.
 std::size_t TerminalSafeSize(std::string_view text);
 
