@@ -217,6 +217,13 @@ std::vector<HostileCase> HostileCases() {
       {.name = "RedirectsToItself",
        .script = {Redirect("/exchanges/ns/getLatest")},
        .phrase = "10 redirects"},
+      {.name = "NestsArraysBeyondTheLimit",
+       .script = {Answer(std::string(1 << 20, '['))},
+       .phrase = "invalid character '[' beyond 10000 levels of nesting"},
+      // 32 MiB of '[', as much as a body may hold.
+      {.name = "SendsAGzipThatInflatesToDeepNesting",
+       .script = {Coded("gzip", Gzip(std::string(1 << 20, '['), 32))},
+       .phrase = "invalid character '[' beyond 10000 levels of nesting"},
       {.name = "RefusesWithLineFeedsInTheBody",
        .script = {Answer("{\n\"code\":1,\n\"message\":\"a\\nb\\nc\"\n}\n")},
        .phrase = "resp code is 1"},
