@@ -337,8 +337,10 @@ TEST_F(GetLatestTest, CountsTheTimeLimitOverTheWholeChain) {
   const auto start = std::chrono::steady_clock::now();
   const LatestQuotes result = Fetch();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5500ms);
-  EXPECT_THAT(result.error, Optional(StartsWith("Post \"https://" + Authority() + "/next\": ")));
-  EXPECT_THAT(result.error, Optional(EndsWith("while awaiting headers)")));
+  // Said of the whole limit, not of the share that libcurl gave the last request.
+  EXPECT_EQ(result.error, "Post \"https://" + Authority() +
+                              "/next\": the exchange's time limit of 5 seconds ran out after 1 "
+                              "redirect (client time limit exceeded while awaiting headers)");
 }
 
 }  // namespace
