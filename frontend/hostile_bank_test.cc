@@ -205,6 +205,8 @@ std::vector<HostileCase> HostileCases() {
   cut.cut_body = true;
   ScriptedResponse endless = Answer(std::string(64 << 10, ' '));
   endless.endless_body = true;
+  std::string kept_refusal;  // of a body of 0xFF bytes after the first 21, as the error line shows
+  for (int i = 21; i < 1'024; ++i) kept_refusal += "\\xff";
   ScriptedResponse huge_head = Answer(kQuotes);
   huge_head.header_lines = {"X-Padding: " + std::string(1 << 20, 'a')};
   return {
@@ -227,9 +229,22 @@ std::vector<HostileCase> HostileCases() {
       {.name = "RedirectsToItself",
        .script = {Redirect("/exchanges/ns/getLatest")},
        .phrase = "10 redirects"},
+      {.name = "NestsArraysBeyondTheLimit",
+       .script = {Answer(std::string(1 << 20, '['))},
+       .phrase = "invalid character '[' beyond 10000 levels of nesting"},
+      // 32 MiB of '[', as much as a body may hold.
+      {.name = "SendsAGzipThatInflatesToDeepNesting",
+       .script = {Coded("gzip", Gzip(std::string(1 << 20, '['), 32))},
+       .phrase = "invalid character '[' beyond 10000 levels of nesting"},
       {.name = "RefusesWithLineFeedsInTheBody",
        .script = {Answer("{\n\"code\":1,\n\"message\":\"a\\nb\\nc\"\n}\n")},
        .phrase = "resp code is 1"},
+      // The error line shows the first kilobyte only. Members of gzip make one body.
+      {.name = "RefusesWithA4MiBBody",
+       .script = {Coded("gzip", Gzip(R"({"code":1,"message":")") +
+                                    Gzip(std::string(1 << 20, '\xff'), 4) + Gzip(R"("})"))},
+       .phrase = R"(resp code is 1, body is {"code":1,"message":")" + kept_refusal +
+                 "… (4194327 bytes)\r\n"},
       {.name = "ShowsACertificateOfAnUntrustedCa",
        .script = {Answer(kQuotes)},
        .trusted_issuer = false},

@@ -62,23 +62,33 @@ std::string EmbeddableRoot(const PemBlock& block) {
   return root;
 }
 
-// Adds the roots whose subject has hash to store.
-void AddRootsOfSubject(std::string_view roots, unsigned long hash, X509_STORE* store) {
+// Calls visit with the subject hash and the DER of each whole root in roots.
+template <typename Visit>
+void ForEachRoot(std::string_view roots, Visit visit) {
   for (std::size_t pos = 0; roots.size() - pos >= kRootHeadBytes;) {
     const std::uint32_t length = WordAt(roots, pos + 4);
     const std::size_t der_pos = pos + kRootHeadBytes;
     if (length > roots.size() - der_pos) break;  // cut short: the build writes whole roots
-    if (WordAt(roots, pos) == hash) {
-      const auto* der = reinterpret_cast<const unsigned char*>(roots.data() + der_pos);
-      if (X509* root = d2i_X509(nullptr, &der, length)) {
-        // A root added before is kept once.
-        X509_STORE_add_cert(store, root);
-        X509_free(root);
-      }
-    }
+    visit(WordAt(roots, pos), roots.substr(der_pos, length));
     pos = der_pos + length;
   }
-  ERR_clear_error();
+}
+
+// Adds the roots whose subject has hash to store. A root that does not decode is passed over; the
+// lookup runs inside a verification, so its errors leave the thread's error queue and those queued
+// before stay.
+void AddRootsOfSubject(std::string_view roots, unsigned long hash, X509_STORE* store) {
+  ERR_set_mark();
+  ForEachRoot(roots, [&](std::uint32_t subject_hash, std::string_view der) {
+    if (subject_hash != hash) return;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
+    if (X509* root = d2i_X509(nullptr, &bytes, static_cast<long>(der.size()))) {
+      // A root added before is kept once.
+      X509_STORE_add_cert(store, root);
+      X509_free(root);
+    }
+  });
+  ERR_pop_to_mark();
 }
 
 // OpenSSL asks the store's lookup for the certificates of a subject that it does not hold yet.
@@ -109,6 +119,7 @@ int LookUpSubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* n
 std::string EmbeddableRoots(std::string_view pem) {
   std::string roots;
   std::set<std::string> seen;
+  ERR_set_mark();  // the errors of the blocks skipped are no one else's concern
   BIO* input = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   for (;;) {
     // Each read consumes the text up to the end of the next block, a broken one included, or
@@ -122,9 +133,15 @@ std::string EmbeddableRoots(std::string_view pem) {
       break;
     }
   }
-  ERR_clear_error();
   BIO_free(input);
+  ERR_pop_to_mark();
   return roots;
+}
+
+std::size_t CountRoots(std::string_view roots) {
+  std::size_t count = 0;
+  ForEachRoot(roots, [&](std::uint32_t, std::string_view) { ++count; });
+  return count;
 }
 
 X509_STORE* TrustStore::get() {

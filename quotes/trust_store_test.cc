@@ -1,6 +1,7 @@
 #include "quotes/trust_store.h"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
@@ -136,6 +137,29 @@ TEST(TrustStoreTest, TakesNoRootThatIsCutShort) {
   for (const auto& c : cases) {
     TrustStore store(std::string_view(two).substr(0, c.length));
     EXPECT_EQ(RootsOf(TestCaSubject(), store).size(), c.count) << c.length;
+  }
+}
+
+// Both run inside someone else's work (a verification, a program): they may neither take away
+// the errors queued before them nor leave their own behind.
+TEST(TrustStoreTest, LeavesTheErrorQueueAsItFindsIt) {
+  const std::string pem = MakeTestCertificates().ca_pem;
+  std::string broken_root = EmbeddableRoots(pem);
+  broken_root[8] = '\x31';  // the DER's first tag: a set where a certificate is a sequence
+  const std::string broken_block = std::string(pem).replace(pem.find('\n') + 5, 4, "!!!!");
+  const X509_NAME* subject = TestCaSubject();
+  ERR_clear_error();
+  ERR_raise(ERR_LIB_USER, 1);
+  const unsigned long queued = ERR_peek_last_error();
+
+  TrustStore store(broken_root);
+  EXPECT_TRUE(RootsOf(subject, store).empty());
+  EXPECT_EQ(EmbeddableRoots(broken_block), "");
+
+  EXPECT_EQ(ERR_get_error(), queued);
+  for (unsigned long error; (error = ERR_get_error()) != 0;) {
+    EXPECT_NE(ERR_GET_LIB(error), ERR_LIB_ASN1) << ERR_error_string(error, nullptr);
+    EXPECT_NE(ERR_GET_LIB(error), ERR_LIB_PEM) << ERR_error_string(error, nullptr);
   }
 }
 
