@@ -67,6 +67,18 @@ std::string EmbeddableRoot(const PemBlock& block) {
   return root;
 }
 
+// Calls visit with the subject hash and the DER of each whole root in roots.
+template <typename Visit>
+void ForEachRoot(std::string_view roots, Visit visit) {
+  for (std::size_t pos = 0; roots.size() - pos >= kRootHeadBytes;) {
+    const std::uint32_t length = WordAt(roots, pos + 4);
+    const std::size_t der_pos = pos + kRootHeadBytes;
+    if (length > roots.size() - der_pos) break;  // cut short: the build writes whole roots
+    visit(WordAt(roots, pos), roots.substr(der_pos, length));
+    pos = der_pos + length;
+  }
+}
+
 }  // namespace
 
 std::string EmbeddableRoots(std::string_view pem) {
@@ -89,6 +101,12 @@ std::string EmbeddableRoots(std::string_view pem) {
   BIO_free(input);
   ERR_pop_to_mark();
   return roots;
+}
+
+std::size_t CountRoots(std::string_view roots) {
+  std::size_t count = 0;
+  ForEachRoot(roots, [&](std::uint32_t, std::string_view) { ++count; });
+  return count;
 }
 
 X509_STORE* TrustStore::get() {
@@ -115,20 +133,15 @@ void TrustStore::AddRootsNamed(X509_NAME* name) {
   X509_STORE* store = get();
   if (store == nullptr || !hashes_added_.insert(hash).second) return;
   ERR_set_mark();  // a root that does not decode, or one added before, is no error of the caller's
-  for (std::size_t pos = 0; roots_.size() - pos >= kRootHeadBytes;) {
-    const std::uint32_t length = WordAt(roots_, pos + 4);
-    const std::size_t der_pos = pos + kRootHeadBytes;
-    if (length > roots_.size() - der_pos) break;  // cut short: the build writes whole roots
-    if (WordAt(roots_, pos) == hash) {
-      const auto* der = reinterpret_cast<const unsigned char*>(roots_.data() + der_pos);
-      if (const Certificate root{d2i_X509(nullptr, &der, length)}) {
-        X509_STORE_add_cert(store, root.get());
-        // A root issued by another is trusted only through that one.
-        AddRootsNamed(X509_get_issuer_name(root.get()));
-      }
+  ForEachRoot(roots_, [&](std::uint32_t subject_hash, std::string_view der) {
+    if (subject_hash != hash) return;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
+    if (const Certificate root{d2i_X509(nullptr, &bytes, static_cast<long>(der.size()))}) {
+      X509_STORE_add_cert(store, root.get());
+      // A root issued by another is trusted only through that one.
+      AddRootsNamed(X509_get_issuer_name(root.get()));
     }
-    pos = der_pos + length;
-  }
+  });
   ERR_pop_to_mark();
 }
 

@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +16,9 @@ namespace quorvant {
 // lines count; other text, other blocks and blocks that do not parse are skipped, and a
 // certificate met twice is kept once. The build runs this, so that no run decodes PEM.
 std::string EmbeddableRoots(std::string_view pem);
+
+// How many whole roots there are in roots, in the form EmbeddableRoots gives.
+std::size_t CountRoots(std::string_view roots);
 
 // A store of the roots in the form EmbeddableRoots gives, which must outlive it. A handshake needs
 // one or two roots, and decoding them all cost most of a run, so the store starts empty: before a

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
@@ -213,6 +214,29 @@ TEST(TrustStoreTest, VerifiesEveryHandshakeOfAClient) {
     EXPECT_THAT(*refused.error, ::testing::HasSubstr("SSL certificate problem: "));
   }
   EXPECT_TRUE(untrusted_server.requests().empty());
+}
+
+// Both run inside someone else's work (a verification, a program): they may neither take away
+// the errors queued before them nor leave their own behind.
+TEST(TrustStoreTest, LeavesTheErrorQueueAsItFindsIt) {
+  const std::string pem = MakeTestCertificates().ca_pem;
+  std::string broken_root = EmbeddableRoots(pem);
+  broken_root[8] = '\x31';  // the DER's first tag: a set where a certificate is a sequence
+  const std::string broken_block = std::string(pem).replace(pem.find('\n') + 5, 4, "!!!!");
+  X509_NAME* subject = TestCaSubject();
+  ERR_clear_error();
+  ERR_raise(ERR_LIB_USER, 1);
+  const unsigned long queued = ERR_peek_last_error();
+
+  TrustStore store(broken_root);
+  EXPECT_TRUE(RootsOf(subject, store).empty());
+  EXPECT_EQ(EmbeddableRoots(broken_block), "");
+
+  EXPECT_EQ(ERR_get_error(), queued);
+  for (unsigned long error; (error = ERR_get_error()) != 0;) {
+    EXPECT_NE(ERR_GET_LIB(error), ERR_LIB_ASN1) << ERR_error_string(error, nullptr);
+    EXPECT_NE(ERR_GET_LIB(error), ERR_LIB_PEM) << ERR_error_string(error, nullptr);
+  }
 }
 
 }  // namespace
