@@ -123,12 +123,10 @@ void OnHeaderLineOf(Hop& hop, std::string_view line) {
 // before, and a run that makes none, never decode them.
 CURLcode InstallTrustStore(CURL*, void* ssl_ctx, void* user) noexcept {
   auto& hop = *static_cast<Hop*>(user);
-  X509_STORE* store = hop.trust_store->get();
-  if (store == nullptr) {
+  if (!hop.trust_store->InstallInto(static_cast<SSL_CTX*>(ssl_ctx))) {
     hop.callback_error = "OpenSSL could not build the trust store";
     return CURLE_OUT_OF_MEMORY;
   }
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
   return CURLE_OK;
 }
 

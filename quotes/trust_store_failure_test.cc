@@ -1,5 +1,5 @@
 // The client when OpenSSL cannot build its trust store, which happens only when memory runs out:
-// in this program the first step of building it always fails.
+// in this program the store can never be handed to a connection.
 #include <gtest/gtest.h>
 #include <openssl/x509_vfy.h>
 
@@ -10,7 +10,7 @@
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
 
-extern "C" X509_LOOKUP_METHOD* X509_LOOKUP_meth_new(const char*) { return nullptr; }
+extern "C" int X509_STORE_up_ref(X509_STORE*) { return 0; }
 
 namespace quorvant {
 namespace {
