@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "frontend/run.h"
+#include "quotes/answer_limits.h"
 #include "quotes/quote_client.h"
 #include "quotes/trust_store.h"
 #include "testing/scoped_environment.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
+#include "tools/worst_answers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer reserves terabytes of address space, so it keeps the memory guard itself.
@@ -39,6 +41,8 @@ using namespace std::chrono_literals;
 constexpr auto kRunLimit = 5500ms;  // the client's five seconds, and a margin
 // What a run may add to the peak memory of the process: a capped body and a copy or two of it.
 constexpr long kPeakGrowthLimitKiB = 320 << 10;
+// What the answers that take the most memory within the limits may add to it (README).
+constexpr long kWorstAnswerPeakGrowthKiB = 200 << 10;
 // Past these a case has hung or run away, and it fails rather than holding up the suite or
 // taking the machine's memory.
 constexpr auto kCaseGuard = 20s;
@@ -120,6 +124,14 @@ class HostileBankTest : public ::testing::Test {
   static RunResult Run(const TlsTestServer& server,
                        const std::string& ca_pem = Certificates().ca_pem) {
     MemoryStream out;
+    RunResult run = RunInto(out, server, ca_pem, {{"TERM", "xterm-256color"}});
+    run.out = out.text();
+    return run;
+  }
+
+  // The same, standard output going to out and the environment being env.
+  static RunResult RunInto(OutputStream& out, const TlsTestServer& server,
+                           const std::string& ca_pem, const Environment& env) {
     MemoryStream err;
     const std::string roots = EmbeddableRoots(ca_pem);
     const QuoteSource retrieve_quotes = [&] {
@@ -130,11 +142,9 @@ class HostileBankTest : public ::testing::Test {
     RunResult run;
     const long peak_before = PeakResidentKiB();
     const auto start = std::chrono::steady_clock::now();
-    run.status = RunQuorvant({{"quorvant"}, {{"TERM", "xterm-256color"}}, out, err}, kContacts,
-                             retrieve_quotes);
+    run.status = RunQuorvant({{"quorvant"}, env, out, err}, kContacts, retrieve_quotes);
     run.took = std::chrono::steady_clock::now() - start;
     run.peak_growth_kib = PeakResidentKiB() - peak_before;
-    run.out = out.text();
     run.err = err.text();
     return run;
   }
@@ -195,6 +205,8 @@ std::vector<HostileCase> HostileCases() {
   cut.cut_body = true;
   ScriptedResponse endless = Answer(std::string(64 << 10, ' '));
   endless.endless_body = true;
+  std::string kept_refusal;  // of a body of 0xFF bytes after the first 21, as the error line shows
+  for (int i = 21; i < 1'024; ++i) kept_refusal += "\\xff";
   ScriptedResponse huge_head = Answer(kQuotes);
   huge_head.header_lines = {"X-Padding: " + std::string(1 << 20, 'a')};
   return {
@@ -221,9 +233,22 @@ std::vector<HostileCase> HostileCases() {
       {.name = "RedirectsToItself",
        .script = {Redirect("/exchanges/ns/getLatest")},
        .phrase = "10 redirects"},
+      {.name = "NestsArraysBeyondTheLimit",
+       .script = {Answer(std::string(1 << 20, '['))},
+       .phrase = "invalid character '[' beyond 10000 levels of nesting"},
+      // 32 MiB of '[', as much as a body may hold.
+      {.name = "SendsAGzipThatInflatesToDeepNesting",
+       .script = {Coded("gzip", Gzip(std::string(1 << 20, '['), 32))},
+       .phrase = "invalid character '[' beyond 10000 levels of nesting"},
       {.name = "RefusesWithLineFeedsInTheBody",
        .script = {Answer("{\n\"code\":1,\n\"message\":\"a\\nb\\nc\"\n}\n")},
        .phrase = "resp code is 1"},
+      // The error line shows the first kilobyte only. Members of gzip make one body.
+      {.name = "RefusesWithA4MiBBody",
+       .script = {Coded("gzip", Gzip(R"({"code":1,"message":")") +
+                                    Gzip(std::string(1 << 20, '\xff'), 4) + Gzip(R"("})"))},
+       .phrase = R"(resp code is 1, body is {"code":1,"message":")" + kept_refusal +
+                 "… (4194327 bytes)\r\n"},
       {.name = "ShowsACertificateOfAnUntrustedCa",
        .script = {Answer(kQuotes)},
        .trusted_issuer = false},
@@ -299,6 +324,57 @@ TEST_F(HostileBankTest, PrintsControlSequencesHarmlessly) {
   EXPECT_THAT(run.out, Not(HasSubstr("\u009b")));
   EXPECT_THAT(run.out, Not(HasSubstr("\u202e")));
 }
+
+// Keeps the size and the end of what is written: a table of the limits' size would take as much
+// memory as the run it measures.
+class TailStream final : public OutputStream {
+ public:
+  void Write(std::string_view bytes) override {
+    size_ += bytes.size();
+    tail_.append(bytes);
+    if (tail_.size() > 4096) tail_.erase(0, tail_.size() - 1024);
+  }
+  std::size_t size() const { return size_; }
+  const std::string& tail() const { return tail_; }
+
+ private:
+  std::size_t size_ = 0;
+  std::string tail_;
+};
+
+class WorstAnswerTest : public HostileBankTest,
+                        public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WorstAnswerTest, IsDrawnWithinTheMemoryBoundOrRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the bound and the time are those of an optimised build";
+#endif
+  WorstAnswer answer = MakeWorstAnswer(GetParam());
+  Environment env(answer.environment.begin(), answer.environment.end());
+  env.emplace("TERM", "xterm-256color");
+  ScriptedResponse response;
+  response.body = std::move(answer.body);
+  const TlsTestServer server = Serve({std::move(response)});
+  TailStream out;
+  const RunResult run = RunInto(out, server, Certificates().ca_pem, env);
+  if (answer.within_limits) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(out.tail().ends_with("为准。\n")) << out.tail();
+    EXPECT_LE(out.size(), kMaxTableBytes + 1024);  // the notes besides the table
+  } else {
+    EXPECT_EQ(out.size(), 0u);
+    ExpectOneErrorLine(run);
+    EXPECT_THAT(run.err, HasSubstr("its table would exceed 256 MiB"));
+  }
+  EXPECT_LT(run.peak_growth_kib, kWorstAnswerPeakGrowthKiB);
+  std::printf("%s: peak growth %.1f MiB, %.2f s, %zu bytes out\n", GetParam().c_str(),
+              static_cast<double>(run.peak_growth_kib) / 1024,
+              std::chrono::duration<double>(run.took).count(), out.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WorstAnswerTest, ::testing::ValuesIn(WorstAnswerNames()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace quorvant

@@ -5,6 +5,9 @@
 #include "frontend/run.h"
 #include "quotes/quote_client.h"
 
+// Not every unistd.h declares it (OpenBSD's does not).
+extern char** environ;
+
 extern "C" const char quorvant_roots[];
 extern "C" const char quorvant_roots_end[];
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "frontend/error_line.h"
 #include "frontend/options.h"
@@ -43,12 +44,12 @@ int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
     AuthorInformation(invocation.out, contacts);
     return OutputStatus(invocation, program_name);
   }
-  const LatestQuotes latest = retrieve_quotes();
+  LatestQuotes latest = retrieve_quotes();
   if (latest.error) {
     WriteErrorLine(invocation.err, *latest.error);
     return 1;  // a failed retrieval must not look like success to a script
   }
-  PrintTable(invocation.out, latest.data);
+  PrintTable(invocation.out, std::move(latest.data));
   return OutputStatus(invocation, program_name);
 }
 

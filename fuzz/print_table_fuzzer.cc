@@ -80,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(lines[i].starts_with('+') || lines[i].starts_with('|'), "table lines are framed");
     Require(quorvant::TextWidth(lines[i]) == width, "every table line is as wide as the first");
   }
+  for (const std::string& line : lines) {
+    Require(line.find('\x1b') == std::string::npos || line.ends_with("\x1b[0m"),
+            "a line that holds an escape ends with a reset");
+  }
   Require(!HasOtherC0Control(text), "no C0 control but line feed and ESC is written");
   Require(EscapesAreSgrOnly(text), "no escape sequence but SGR is written");
   return 0;

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace quorvant {
 namespace {
 
@@ -40,6 +44,40 @@ TEST(FileDescriptorStreamTest, GathersWritesUpToItsBufferAndHandsTheRestOnAtFlus
   EXPECT_EQ(Drain(ends[0]), "at once");
   close(ends[0]);
   close(ends[1]);
+}
+
+TEST(FileDescriptorStreamTest, WaitsForANonBlockingPipeThatIsFull) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  // Reads all, a little at a time, so that the writer keeps finding the pipe full.
+  std::future<std::string> received = std::async(std::launch::async, [reader = ends[0]] {
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n = 1; n > 0;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      n = read(reader, buffer, sizeof buffer);
+      if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  });
+
+  std::string sent;
+  {
+    FileDescriptorStream out(ends[1], std::size_t{64} << 10);
+    for (int line = 0; line < 30000; ++line) {
+      const std::string text = "line " + std::to_string(line) + "\n";
+      out.Write(text);
+      sent += text;
+    }
+    out.Flush();
+    EXPECT_EQ(out.write_error(), 0);
+  }
+  close(ends[1]);
+  const std::string got = received.get();
+  EXPECT_EQ(got.size(), sent.size());  // some 300 KiB, several pipes full
+  EXPECT_TRUE(got == sent);            // without printing it all when it is not
+  close(ends[0]);
 }
 
 }  // namespace

@@ -3,15 +3,25 @@
 #include <algorithm>
 #include <numeric>
 
+#include "report/terminal_safe_text.h"
+
 namespace quorvant {
 namespace {
 
-// A table line's frame and padding around seven cells: "| " + 6 x " | " + " |".
-constexpr std::size_t kLineFrameBytes = 22;
+// What every line may hold besides the texts: the frame and padding around seven cells
+// ("| " + 6 x " | " + " |"), the space between publication date and time, and room for the
+// headings (84 bytes), which can widen a column beyond its texts.
+constexpr std::size_t kLineFixedBytes = 22 + 1 + 84;
+// Besides the quotes' lines: the header's line and the top, header and bottom rules.
+constexpr std::size_t kOtherLines = 4;
 
 std::string TooLarge(const std::string& what) { return "the answer is too large: " + what; }
 
 std::string Mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+std::size_t Sum(const std::array<std::size_t, AnswerLimits::kFields>& figures) {
+  return std::accumulate(figures.begin(), figures.end(), std::size_t{0});
+}
 
 }  // namespace
 
@@ -25,7 +35,8 @@ std::optional<std::string> AnswerLimits::AddText(std::size_t field, bool shown,
                                                  std::string_view text) {
   const auto tabs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\t'));
   const auto line_feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  const std::size_t weight = text.size() + 31 * tabs + 255 * line_feeds;
+  // Tabs and line feeds stay in the safe text, each as one byte.
+  const std::size_t weight = TerminalSafeSize(text) + 31 * tabs + 255 * line_feeds;
   text_weight_ += weight;
   if (text_weight_ > kMaxQuoteTextWeight) {
     return TooLarge("its quote texts exceed " + Mebibytes(kMaxQuoteTextWeight) +
@@ -34,14 +45,18 @@ std::optional<std::string> AnswerLimits::AddText(std::size_t field, bool shown,
   if (!shown) return std::nullopt;
   line_feeds_ += line_feeds;
   widest_[field] = std::max(widest_[field], weight);
+  if (!IsPlainAscii(text)) widest_narrower_[field] = std::max(widest_narrower_[field], weight);
   return CheckTable();
 }
 
 std::optional<std::string> AnswerLimits::CheckTable() const {
-  const std::size_t line_bytes =
-      kLineFrameBytes + std::accumulate(widest_.begin(), widest_.end(), std::size_t{0});
-  // Neither factor can overflow: both are bounded by the limits checked before.
-  if (line_bytes * (quotes_ + line_feeds_) <= kMaxTableBytes) return std::nullopt;
+  // A cell is padded to its column's width, which is at most the widest text's bytes. A plain
+  // text takes a column a byte, so its padding and it make no more than that; a text drawn
+  // narrower than its bytes (wide or zero-width characters, colour) may add its own bytes.
+  const std::size_t line_bytes = kLineFixedBytes + Sum(widest_) + Sum(widest_narrower_);
+  // Both are bounded by the text weight checked before: neither overflows, not even in 32 bits.
+  const std::size_t lines = kOtherLines + quotes_ + line_feeds_;
+  if (line_bytes <= kMaxTableBytes / lines) return std::nullopt;
   return TooLarge("its table would exceed " + Mebibytes(kMaxTableBytes));
 }
 

@@ -11,11 +11,12 @@ namespace quorvant {
 // What keeps a run's memory and output bounded whatever the answer holds. Each limit is far above
 // a real answer (25 quotes of short texts without tabs or line feeds).
 inline constexpr std::size_t kMaxQuotes = 200'000;
-// Quote texts counted as the table holds them: a byte as 1, a tab as 32 (its widest), a line feed
-// as 256 (a table line of its own).
+// Quote texts counted as the table draws them: a byte as 1, a character that is drawn as U+FFFD
+// as its 3 bytes, a tab as 32 (the most spaces it becomes), a line feed as 256 (a table line of
+// its own).
 inline constexpr std::size_t kMaxQuoteTextWeight = std::size_t{16} << 20;
-// The table's size in bytes at most, the widest text of each column times the table's lines: one
-// wide cell widens every row.
+// The table's size in bytes at most, every line of it (the header's, the three rules and the
+// quotes' lines) counted as wide as the widest line can be.
 inline constexpr std::size_t kMaxTableBytes = std::size_t{256} << 20;
 
 // Counts a decoded answer against the limits as it comes; each call gives the reason once the
@@ -35,7 +36,10 @@ class AnswerLimits {
   std::size_t quotes_ = 0;
   std::size_t text_weight_ = 0;
   std::size_t line_feeds_ = 0;
-  std::array<std::size_t, kFields> widest_{};  // the largest weight of each shown field
+  // Per shown field, the largest weight of its texts, and of those that may be drawn in fewer
+  // columns than bytes.
+  std::array<std::size_t, kFields> widest_{};
+  std::array<std::size_t, kFields> widest_narrower_{};
 };
 
 }  // namespace quorvant

@@ -13,29 +13,55 @@ TEST(AnswerLimitsTest, CountsQuotes) {
   EXPECT_EQ(limits.AddQuote(), "the answer is too large: more than 200000 quotes");
 }
 
-TEST(AnswerLimitsTest, WeighsTextsAsTheTableHoldsThem) {
+TEST(AnswerLimitsTest, WeighsTextsAsTheTableDrawsThem) {
   const std::string too_much =
       "the answer is too large: its quote texts exceed 16 MiB as the table would hold them";
-  for (const char c : {'x', '\t', '\n'}) {
-    const std::size_t weight = c == 'x' ? 1 : c == '\t' ? 32 : 256;
+  const struct {
+    std::string_view unit;
+    std::size_t weight;
+  } cases[] = {
+      {"x", 1},       {"币", 3}, {"\t", 32}, {"\n", 256}, {"\x7f", 3},  // DEL, drawn as U+FFFD
+      {"\u0085", 3},   // a C1 control, two bytes drawn as three
+      {"\x1b[1m", 4},  // colour stays
+  };
+  for (const auto& c : cases) {
     AnswerLimits limits;
+    std::string text;
+    for (std::size_t i = 0; i < kMaxQuoteTextWeight / c.weight; ++i) text += c.unit;
     // A field that the table does not show still takes memory.
-    EXPECT_EQ(limits.AddText(0, false, std::string(kMaxQuoteTextWeight / weight, c)), std::nullopt);
-    EXPECT_EQ(limits.AddText(0, false, "y"), too_much) << int{c};
+    ASSERT_EQ(limits.AddText(0, false, text), std::nullopt) << c.unit;
+    EXPECT_EQ(limits.AddText(0, false, std::string(kMaxQuoteTextWeight % c.weight, 'y')),
+              std::nullopt)
+        << c.unit;
+    EXPECT_EQ(limits.AddText(0, false, "y"), too_much) << c.unit;
   }
 }
 
-TEST(AnswerLimitsTest, OneWideCellWidensEveryRow) {
-  const std::string wide(std::size_t{1} << 20, 'x');
+// The most quotes that a table with one wide text in a shown field may have.
+std::size_t QuotesBesideAWideText(std::size_t field, const std::string& wide) {
   AnswerLimits limits;
-  ASSERT_EQ(limits.AddQuote(), std::nullopt);
-  ASSERT_EQ(limits.AddText(1, true, wide), std::nullopt);
-  // Each line takes the wide text and 22 bytes of frame: 255 lines fit in 256 MiB, 256 do not.
-  for (int i = 1; i < 255; ++i) ASSERT_EQ(limits.AddQuote(), std::nullopt) << i;
-  EXPECT_EQ(limits.AddQuote(), "the answer is too large: its table would exceed 256 MiB");
+  if (limits.AddQuote() || limits.AddText(field, true, wide)) return 0;
+  std::size_t quotes = 1;
+  while (!limits.AddQuote()) ++quotes;
+  return quotes;
+}
+
+TEST(AnswerLimitsTest, EveryLineOfTheTableCountsAsWideAsItCanBe) {
+  // Fixed per line: frame 22, the space between date and time 1, headings 84; then the
+  // header's line and three rules besides the quotes' lines.
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::string plain(kMiB, 'x');
+  // 256 MiB / (1 MiB + 107) holds 255 lines, of which 251 are quotes.
+  EXPECT_EQ(QuotesBesideAWideText(1, plain), 251u);
+  // Padding a text drawn narrower than its bytes may double it: 127 lines.
+  std::string accented;
+  for (std::size_t i = 0; i < kMiB / 2; ++i) accented += "é";
+  EXPECT_EQ(QuotesBesideAWideText(2, accented), 123u);
+  // Fifteen quotes of one name of 16 MiB less 2 KiB would draw 304 MiB.
+  EXPECT_EQ(QuotesBesideAWideText(1, std::string(16 * kMiB - 2048, 'x')), 12u);
 
   AnswerLimits hidden;
-  ASSERT_EQ(hidden.AddText(3, false, wide), std::nullopt);
+  ASSERT_EQ(hidden.AddText(3, false, plain), std::nullopt);
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(hidden.AddQuote(), std::nullopt) << i;
 }
 

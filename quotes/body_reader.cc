@@ -1,7 +1,6 @@
 #include "quotes/body_reader.h"
 
 #include <algorithm>
-#include <new>
 #include <utility>
 
 namespace quorvant {
@@ -79,11 +78,7 @@ bool BodyReader::Append(const char* data, std::size_t size) {
     return Fail("the answer is too large: its body exceeds " + std::to_string(kMaxBodyBytes >> 20) +
                 " MiB");
   }
-  try {
-    body_.append(data, size);
-  } catch (const std::bad_alloc&) {
-    return Fail("out of memory reading the body");
-  }
+  body_.append(data, size);
   return true;
 }
 

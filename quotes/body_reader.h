@@ -15,7 +15,8 @@ namespace quorvant {
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{32} << 20;
 
 // Collects one answer's body as it arrives, inflating it when it is gzip-coded, within the size
-// cap and before the deadline. Every failure is one line of text, never an exception.
+// cap and before the deadline. Every failure is one line of text; running out of memory throws
+// std::bad_alloc.
 class BodyReader {
  public:
   BodyReader(bool gzip, std::chrono::steady_clock::time_point deadline);

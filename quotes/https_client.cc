@@ -58,15 +58,6 @@ HeaderList HeadLines(const std::vector<HeaderField>& fields, bool post) {
   return HeaderList(list);
 }
 
-// libcurl asks for the roots only once it sets up a TLS connection: an exchange that fails
-// before, and a run that makes none, never decode them.
-CURLcode InstallTrustStore(CURL*, void* ssl_ctx, void* trust_store) {
-  X509_STORE* store = static_cast<TrustStore*>(trust_store)->get();
-  if (store == nullptr) return CURLE_OUT_OF_MEMORY;
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
-  return CURLE_OK;
-}
-
 std::string ClientError(const std::string& url, const std::string& cause) {
   return "Post " + QuotedText(url) + ": " + cause;
 }
@@ -88,7 +79,9 @@ std::string_view TrimOptionalWhiteSpace(std::string_view text) {
 // One request and what came back for it.
 struct Hop {
   std::string url;
+  int followed = 0;  // redirects before this request
   bool post = true;
+  TrustStore* trust_store = nullptr;
   curl_slist* head_lines = nullptr;
   std::chrono::steady_clock::time_point deadline;
   CURLcode result = CURLE_OK;
@@ -101,7 +94,8 @@ struct Hop {
   int encoding_lines = 0;
   std::string encoding;
   std::optional<BodyReader> reader;  // from the first byte of the body on
-  std::string callback_error;        // what stopped a callback that could not go on
+  // What stopped a callback that could not go on: a fixed text, or the reader's error.
+  const char* callback_error = nullptr;
   CURL* curl = nullptr;
 
   bool gzip() const { return encoding_lines == 1 && AsciiLowercase(encoding) == "gzip"; }
@@ -121,9 +115,22 @@ void OnHeaderLineOf(Hop& hop, std::string_view line) {
   }
 }
 
-// libcurl's callbacks are C: no exception may leave them. Returning anything but the size given
+// libcurl's callbacks are C: no exception may leave them, and what they record when they fail is
+// set without allocating, since memory may be what ran out. Returning anything but the size given
 // stops the transfer.
-std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
+
+// libcurl asks for the roots only once it sets up a TLS connection: an exchange that fails
+// before, and a run that makes none, never decode them.
+CURLcode InstallTrustStore(CURL*, void* ssl_ctx, void* user) noexcept {
+  auto& hop = *static_cast<Hop*>(user);
+  if (!hop.trust_store->InstallInto(static_cast<SSL_CTX*>(ssl_ctx))) {
+    hop.callback_error = "OpenSSL could not build the trust store";
+    return CURLE_OUT_OF_MEMORY;
+  }
+  return CURLE_OK;
+}
+
+std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& hop = *static_cast<Hop*>(user);
   try {
     OnHeaderLineOf(hop, std::string_view(data, size * count));
@@ -134,7 +141,7 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
   }
 }
 
-std::size_t OnBodyData(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t OnBodyData(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& hop = *static_cast<Hop*>(user);
   try {
     if (!hop.reader) {
@@ -144,7 +151,7 @@ std::size_t OnBodyData(char* data, std::size_t size, std::size_t count, void* us
       if (announced > 0) hop.reader->Expect(static_cast<std::uint64_t>(announced));
     }
     if (hop.reader->Take(std::string_view(data, size * count))) return size * count;
-    hop.callback_error = hop.reader->error();
+    hop.callback_error = hop.reader->error().c_str();
   } catch (const std::exception&) {
     hop.callback_error = "out of memory reading the body";
   }
@@ -153,7 +160,14 @@ std::size_t OnBodyData(char* data, std::size_t size, std::size_t count, void* us
 
 // Why the transfer of hop failed: a callback's own reason first, libcurl's text otherwise.
 std::string TransferError(const Hop& hop, const char* error_buffer) {
-  if (!hop.callback_error.empty()) return hop.callback_error;
+  if (hop.callback_error != nullptr) return hop.callback_error;
+  // libcurl counts the time of this request alone, which after a redirect is what the earlier
+  // ones left of the exchange's limit.
+  if (hop.result == CURLE_OPERATION_TIMEDOUT && hop.followed > 0) {
+    return "the exchange's time limit of " + std::to_string(kExchangeTimeLimit.count()) +
+           " seconds ran out after " + std::to_string(hop.followed) +
+           (hop.followed == 1 ? " redirect" : " redirects");
+  }
   // libcurl reports a head line beyond its limit as running out of memory.
   if (hop.result == CURLE_OUT_OF_MEMORY && !hop.head_complete) {
     return "the answer's head has a line longer than libcurl accepts (" +
@@ -177,7 +191,8 @@ void Perform(CURL* curl, char* error_buffer, Hop& hop) {
   options.Set(CURLOPT_HTTPHEADER, hop.head_lines)
       .Set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long>(left.count(), 1)))
       .Set(CURLOPT_HEADERDATA, &hop)
-      .Set(CURLOPT_WRITEDATA, &hop);
+      .Set(CURLOPT_WRITEDATA, &hop)
+      .Set(CURLOPT_SSL_CTX_DATA, &hop);
   if (!options.error().empty()) {
     hop.result = CURLE_BAD_FUNCTION_ARGUMENT;
     hop.error = options.error();
@@ -187,7 +202,7 @@ void Perform(CURL* curl, char* error_buffer, Hop& hop) {
   hop.result = curl_easy_perform(curl);
   if (hop.result == CURLE_OK && hop.reader && !hop.reader->Finish()) {
     hop.result = CURLE_READ_ERROR;
-    hop.callback_error = hop.reader->error();
+    hop.callback_error = hop.reader->error().c_str();
   }
   if (hop.result != CURLE_OK) hop.error = TransferError(hop, error_buffer);
   curl_header* location = nullptr;
@@ -264,7 +279,6 @@ HttpsClient::HttpsClient(std::string_view roots)
       .Set(CURLOPT_CAINFO, nullptr)
       .Set(CURLOPT_CAPATH, nullptr)
       .Set(CURLOPT_SSL_CTX_FUNCTION, InstallTrustStore)
-      .Set(CURLOPT_SSL_CTX_DATA, &trust_store_)
       // No CURLOPT_ACCEPT_ENCODING: the body is inflated by our own reader, under its limits.
       .Set(CURLOPT_HEADERFUNCTION, OnHeaderLine)
       .Set(CURLOPT_WRITEFUNCTION, OnBodyData);
@@ -286,7 +300,9 @@ HttpsResponse HttpsClient::PostEmpty(const std::string& url,
     const HeaderList head_lines = HeadLines(fields, post);
     Hop hop;
     hop.url = UrlPart(target.get(), CURLUPART_URL);
+    hop.followed = followed;
     hop.post = post;
+    hop.trust_store = &trust_store_;
     hop.head_lines = head_lines.get();
     hop.deadline = deadline;
     Perform(static_cast<CURL*>(curl_), error_buffer_, hop);

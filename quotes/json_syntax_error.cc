@@ -82,13 +82,21 @@ std::string QuotedCharacter(std::string_view json, std::size_t position) {
   return "'" + inner + "'";
 }
 
+std::string Describe(std::string_view json, const SyntaxError& error) {
+  if (error.position >= json.size()) return "unexpected end of JSON input";
+  return "invalid character " + QuotedCharacter(json, error.position) + " " + error.expected;
+}
+
 }  // namespace
 
 std::string JsonSyntaxErrorText(std::string_view json, rapidjson::ParseErrorCode code,
                                 std::size_t offset) {
-  const SyntaxError error = Locate(json, code, offset);
-  if (error.position >= json.size()) return "unexpected end of JSON input";
-  return "invalid character " + QuotedCharacter(json, error.position) + " " + error.expected;
+  return Describe(json, Locate(json, code, offset));
+}
+
+std::string JsonNestingErrorText(std::string_view json, std::size_t offset) {
+  return Describe(json,
+                  {offset, "beyond " + std::to_string(kMaxJsonNesting) + " levels of nesting"});
 }
 
 }  // namespace quorvant

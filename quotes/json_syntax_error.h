@@ -14,4 +14,12 @@ namespace quorvant {
 std::string JsonSyntaxErrorText(std::string_view json, rapidjson::ParseErrorCode code,
                                 std::size_t offset);
 
+// How deeply arrays and objects may nest: far beyond any real answer, and shallow enough that the
+// parser's stack stays small.
+inline constexpr int kMaxJsonNesting = 10'000;
+
+// The message for the array or object that opens at offset in json one level deeper than
+// kMaxJsonNesting, e.g. "invalid character '[' beyond 10000 levels of nesting".
+std::string JsonNestingErrorText(std::string_view json, std::size_t offset);
+
 }  // namespace quorvant

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "quotes/answer_limits.h"
@@ -59,6 +61,27 @@ bool KeyMatches(std::string_view key, std::string_view field_key) {
   return pos == key.size();
 }
 
+// The memory of RapidJSON's stack. RapidJSON uses what its allocator returns unchecked, so a
+// failure throws here, to end the run as running out of memory does anywhere else.
+class ParserStackAllocator {
+ public:
+  void* Malloc(std::size_t size) { return size == 0 ? nullptr : Checked(std::malloc(size)); }
+  void* Realloc(void* block, std::size_t, std::size_t size) {
+    if (size == 0) {
+      std::free(block);
+      return nullptr;
+    }
+    return Checked(std::realloc(block, size));
+  }
+  static void Free(void* block) { std::free(block); }
+
+ private:
+  static void* Checked(void* block) {
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+  }
+};
+
 // Fills a GetLatestBody from RapidJSON's events, keeping the first type mismatch.
 class LatestBodyHandler
     : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LatestBodyHandler> {
@@ -69,6 +92,7 @@ class LatestBodyHandler
   GetLatestBody body;
   std::optional<std::string> mismatch;
   std::optional<std::string> too_large;
+  bool too_deep = false;
 
   bool Null() { return Value(Kind::kNull, "null"); }
   bool Bool(bool) { return Value(Kind::kBool, "bool"); }
@@ -81,14 +105,14 @@ class LatestBodyHandler
     text_ = ToValidUtf8(std::string_view(text, length));
     return Value(Kind::kString, "string");
   }
-  bool StartObject() { return Value(Kind::kObject, "object"); }
-  bool StartArray() { return Value(Kind::kArray, "array"); }
+  bool StartObject() { return Open() && Value(Kind::kObject, "object"); }
+  bool StartArray() { return Open() && Value(Kind::kArray, "array"); }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
     if (skip_depth_ == 0) SelectField(std::string_view(text, length));
     return true;
   }
-  bool EndObject(rapidjson::SizeType) { return End(); }
-  bool EndArray(rapidjson::SizeType) { return End(); }
+  bool EndObject(rapidjson::SizeType) { return Close(); }
+  bool EndArray(rapidjson::SizeType) { return Close(); }
 
  private:
   enum class Kind { kNull, kBool, kNumber, kString, kObject, kArray };
@@ -199,7 +223,14 @@ class LatestBodyHandler
     return true;
   }
 
-  bool End() {
+  // Stops the reading at a level beyond the limit, before RapidJSON's stack grows further.
+  bool Open() {
+    too_deep = ++depth_ > kMaxJsonNesting;
+    return !too_deep;
+  }
+
+  bool Close() {
+    --depth_;
     if (skip_depth_ > 0) {
       --skip_depth_;
     } else if (level_ == Level::kQuote) {
@@ -245,6 +276,7 @@ class LatestBodyHandler
   Level level_ = Level::kTop;
   BodyField body_field_ = BodyField::kNone;
   const TextField* quote_field_ = nullptr;
+  int depth_ = 0;  // of the arrays and objects open
   int skip_depth_ = 0;
   std::string number_;
   std::string text_;
@@ -256,12 +288,15 @@ class LatestBodyHandler
 DecodedLatestBody DecodeLatestBody(std::string_view json) {
   ReaderInput stream(json);
   LatestBodyHandler handler(stream, json);
-  rapidjson::Reader reader;
-  // Iterative: a deeply nested answer must not exhaust the stack.
+  ParserStackAllocator allocator;
+  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ParserStackAllocator> reader(
+      &allocator);
+  // Iterative: nesting takes room on RapidJSON's stack, not on the thread's.
   const rapidjson::ParseResult result =
       reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
                                                                                            handler);
   if (handler.too_large) return {{}, handler.too_large};
+  if (handler.too_deep) return {{}, JsonNestingErrorText(json, result.Offset())};
   if (result.IsError()) return {{}, JsonSyntaxErrorText(json, result.Code(), result.Offset())};
   // RapidJSON takes a NUL byte for the end of the input: one after the value is an error.
   if (stream.Tell() < json.size()) {

@@ -1,8 +1,13 @@
 #include "quotes/latest_body_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,7 +43,6 @@ TEST(DecodeLatestBodyTest, FillsEveryFieldOfAQuote) {
 
 TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
   const std::string big_integer(400, '9');
-  const std::size_t deep = 1'000'000;
   const struct {
     std::string json;
     int code;
@@ -68,8 +72,9 @@ TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
       {R"({"x":{"code":1,"data":[1]},"data":[{"y":[{"cashBuy":2}],"cashBuy":"3","z":{}}],"w":[null,true,"s"]})",
        0,
        {CashBuy("3")}},
-      // Nesting is bounded by memory, not by the stack.
-      {R"({"x":)" + std::string(deep, '[') + std::string(deep, ']') + R"(,"code":4})", 4, {}},
+      // Deep nesting where the answer holds nothing of ours, up to the limit.
+      {R"({"x":)" + std::string(1'000, '[') + std::string(1'000, ']') + R"(,"code":4})", 4, {}},
+      {R"({"x":)" + std::string(9'999, '[') + std::string(9'999, ']') + R"(,"code":4})", 4, {}},
       // JSON sets no limit to numbers.
       {R"({"x":1e400,"y":-)" + big_integer + R"(.5E+999,"code":0})", 0, {}},
       {R"({"data":[{"currencyCHName":"\u7f8e\u5143 \"q\" \\ \/ \b\f\n\r\t"}]})",
@@ -147,6 +152,54 @@ TEST(DecodeLatestBodyTest, ReportsSyntaxErrorsBeforeAnythingElse) {
     const DecodedLatestBody decoded = DecodeLatestBody(c.json);
     EXPECT_EQ(decoded.error, c.error) << c.json;
   }
+}
+
+// The parser's stack grows with every level: nesting beyond the limit is refused where it starts,
+// however much follows.
+TEST(DecodeLatestBodyTest, RefusesNestingBeyondTheLimit) {
+  const std::string too_deep = "invalid character '[' beyond 10000 levels of nesting";
+  const struct {
+    std::string json;
+    std::string error;
+  } cases[] = {
+      {std::string(10'000, '[') + "{}" + std::string(10'000, ']'),
+       "invalid character '{' beyond 10000 levels of nesting"},
+      {R"({"x":)" + std::string(9'999, '[') + R"([{"x" 1}]} x)", too_deep},
+      {std::string(std::size_t{32} << 20, '['), too_deep},
+      // A syntax error before the limit is met comes first.
+      {"[x" + std::string(10'001, '['), "invalid character 'x' looking for beginning of value"},
+  };
+  for (const auto& c : cases) {
+    const DecodedLatestBody decoded = DecodeLatestBody(c.json);
+    EXPECT_EQ(decoded.error, c.error) << c.json.substr(0, 40);
+  }
+}
+
+// Decodes json with room for only headroom more bytes of address space, and ends the process:
+// status 0 when the decoder threw std::bad_alloc, 1 when it returned.
+[[noreturn]] void DecodeWithinHeadroom(const std::string& json, rlim_t headroom) {
+  std::size_t mapped_pages = 0;
+  std::ifstream("/proc/self/statm") >> mapped_pages;
+  const rlim_t limit = mapped_pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+  const rlimit address_space{limit, limit};
+  setrlimit(RLIMIT_AS, &address_space);
+  try {
+    DecodeLatestBody(json);
+  } catch (const std::bad_alloc&) {
+    std::_Exit(0);
+  }
+  std::_Exit(1);
+}
+
+// RapidJSON's stack holds a text while it is read: running out of memory there must throw, as it
+// does anywhere else, rather than write through the null pointer that realloc gave.
+TEST(DecodeLatestBodyDeathTest, ThrowsWhenTheParserRunsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own reservations defeat an address-space limit";
+#endif
+  constexpr rlim_t kHeadroom = rlim_t{16} << 20;
+  const std::string json = "[\"" + std::string(4 * kHeadroom, 'a') + "\"]";
+  EXPECT_EXIT(DecodeWithinHeadroom(json, kHeadroom), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DecodeLatestBodyTest, ReportsTheFirstValueOfTheWrongKind) {

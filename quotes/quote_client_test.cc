@@ -159,6 +159,32 @@ TEST_F(GetLatestTest, LetsOnlyTheBodyDecide) {
   }
 }
 
+// A refused answer's body is echoed in the error, but only its first kilobyte.
+TEST_F(GetLatestTest, EchoesTheStartOfALongRefusal) {
+  const auto refusal = [](const std::string& message) {
+    return R"({"code":1,"message":")" + message + R"("})";
+  };
+  const std::string exact = refusal(std::string(1'001, 'a'));
+  const std::string longer = refusal(std::string(1'002, 'a'));
+  const std::string split = refusal(std::string(1'001, 'a') + "美美");
+  const std::string invalid = refusal(std::string(1'100, '\xff'));
+  const struct {
+    std::string body;
+    std::string echoed;
+  } cases[] = {
+      {exact, exact},
+      {longer, longer.substr(0, 1'024) + "… (1025 bytes)"},
+      // 美 would be split at byte 1,024, and goes as a whole; lone bytes split nothing.
+      {split, split.substr(0, 1'022) + "… (1030 bytes)"},
+      {invalid, invalid.substr(0, 1'024) + "… (1123 bytes)"},
+  };
+  ASSERT_EQ(exact.size(), 1'024u);
+  for (const auto& c : cases) {
+    Serve({Answer(200, c.body)});
+    EXPECT_EQ(Fetch().error, "resp code is 1, body is " + c.echoed) << c.body.size();
+  }
+}
+
 TEST_F(GetLatestTest, ReportsBrokenBodiesInTheReadersWords) {
   ScriptedResponse cut = Answer(200, kQuotes);
   cut.body_pause_at = 10;
@@ -311,8 +337,10 @@ TEST_F(GetLatestTest, CountsTheTimeLimitOverTheWholeChain) {
   const auto start = std::chrono::steady_clock::now();
   const LatestQuotes result = Fetch();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5500ms);
-  EXPECT_THAT(result.error, Optional(StartsWith("Post \"https://" + Authority() + "/next\": ")));
-  EXPECT_THAT(result.error, Optional(EndsWith("while awaiting headers)")));
+  // Said of the whole limit, not of the share that libcurl gave the last request.
+  EXPECT_EQ(result.error, "Post \"https://" + Authority() +
+                              "/next\": the exchange's time limit of 5 seconds ran out after 1 "
+                              "redirect (client time limit exceeded while awaiting headers)");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <set>
 
 namespace quorvant {
@@ -25,6 +27,11 @@ std::uint32_t WordAt(std::string_view in, std::size_t pos) {
   for (std::size_t i = 4; i-- > 0;) word = word << 8 | static_cast<unsigned char>(in[pos + i]);
   return word;
 }
+
+struct CertificateDeleter {
+  void operator()(X509* certificate) const { X509_free(certificate); }
+};
+using Certificate = std::unique_ptr<X509, CertificateDeleter>;
 
 struct PemBlock {
   char* type = nullptr;
@@ -45,15 +52,13 @@ std::string EmbeddableRoot(const PemBlock& block) {
   const unsigned char* der = block.data;
   X509* certificate = d2i_X509(nullptr, &der, block.length);
   if (certificate == nullptr) return {};
-  int hashed = 0;
-  const unsigned long hash =
-      X509_NAME_hash_ex(X509_get_subject_name(certificate), nullptr, nullptr, &hashed);
+  const unsigned long hash = X509_NAME_hash(X509_get_subject_name(certificate));
   // Encoded afresh: bytes after the certificate stay behind, as they would in a store.
   unsigned char* encoded = nullptr;
   const int length = i2d_X509(certificate, &encoded);
   X509_free(certificate);
   std::string root;
-  if (hashed == 1 && length > 0) {
+  if (length > 0) {
     PutWord(root, static_cast<std::uint32_t>(hash));
     PutWord(root, static_cast<std::uint32_t>(length));
     root.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
@@ -62,46 +67,16 @@ std::string EmbeddableRoot(const PemBlock& block) {
   return root;
 }
 
-// Adds the roots whose subject has hash to store.
-void AddRootsOfSubject(std::string_view roots, unsigned long hash, X509_STORE* store) {
+// Calls visit with the subject hash and the DER of each whole root in roots.
+template <typename Visit>
+void ForEachRoot(std::string_view roots, Visit visit) {
   for (std::size_t pos = 0; roots.size() - pos >= kRootHeadBytes;) {
     const std::uint32_t length = WordAt(roots, pos + 4);
     const std::size_t der_pos = pos + kRootHeadBytes;
     if (length > roots.size() - der_pos) break;  // cut short: the build writes whole roots
-    if (WordAt(roots, pos) == hash) {
-      const auto* der = reinterpret_cast<const unsigned char*>(roots.data() + der_pos);
-      if (X509* root = d2i_X509(nullptr, &der, length)) {
-        // A root added before is kept once.
-        X509_STORE_add_cert(store, root);
-        X509_free(root);
-      }
-    }
+    visit(WordAt(roots, pos), roots.substr(der_pos, length));
     pos = der_pos + length;
   }
-  ERR_clear_error();
-}
-
-// OpenSSL asks the store's lookup for the certificates of a subject that it does not hold yet.
-int LookUpSubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
-                  X509_OBJECT* found) {
-  if (type != X509_LU_X509) return 0;
-  int hashed = 0;
-  const unsigned long hash = X509_NAME_hash_ex(name, nullptr, nullptr, &hashed);
-  if (hashed != 1) return 0;
-  X509_STORE* store = X509_LOOKUP_get_store(lookup);
-  AddRootsOfSubject(*static_cast<const std::string_view*>(X509_LOOKUP_get_method_data(lookup)),
-                    hash, store);
-  if (X509_STORE_lock(store) != 1) return 0;
-  // Roots whose subject only shares the hash are not found: the name itself must match.
-  X509_OBJECT* held =
-      X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), X509_LU_X509, name);
-  X509* root = held != nullptr ? X509_OBJECT_get0_X509(held) : nullptr;
-  // As with OpenSSL's own lookups, found only borrows the store's reference: the caller takes
-  // one of its own.
-  const bool set = root != nullptr && X509_OBJECT_set1_X509(found, root) == 1;
-  if (set) X509_free(root);
-  X509_STORE_unlock(store);
-  return set ? 1 : 0;
 }
 
 }  // namespace
@@ -109,6 +84,7 @@ int LookUpSubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* n
 std::string EmbeddableRoots(std::string_view pem) {
   std::string roots;
   std::set<std::string> seen;
+  ERR_set_mark();  // the ends of the text and the blocks skipped leave errors that are not ours
   BIO* input = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   for (;;) {
     // Each read consumes the text up to the end of the next block, a broken one included, or
@@ -122,22 +98,71 @@ std::string EmbeddableRoots(std::string_view pem) {
       break;
     }
   }
-  ERR_clear_error();
   BIO_free(input);
+  ERR_pop_to_mark();
   return roots;
 }
 
+std::size_t CountRoots(std::string_view roots) {
+  std::size_t count = 0;
+  ForEachRoot(roots, [&](std::uint32_t, std::string_view) { ++count; });
+  return count;
+}
+
 X509_STORE* TrustStore::get() {
-  if (store_) return store_.get();
-  lookup_method_.reset(X509_LOOKUP_meth_new("quorvant embedded roots"));
-  store_.reset(X509_STORE_new());
-  X509_LOOKUP* lookup = nullptr;
-  if (lookup_method_ && store_ &&
-      X509_LOOKUP_meth_set_get_by_subject(lookup_method_.get(), LookUpSubject) == 1) {
-    lookup = X509_STORE_add_lookup(store_.get(), lookup_method_.get());
-  }
-  if (lookup == nullptr || X509_LOOKUP_set_method_data(lookup, &roots_) != 1) store_.reset();
+  if (!store_) store_.reset(X509_STORE_new());
   return store_.get();
+}
+
+bool TrustStore::InstallInto(SSL_CTX* context) {
+  X509_STORE* store = get();
+  // The context takes a reference of its own: libcurl makes one for each connection.
+  if (store == nullptr || X509_STORE_up_ref(store) != 1) return false;
+  SSL_CTX_set_cert_store(context, store);
+  SSL_CTX_set_cert_verify_callback(
+      context,
+      [](X509_STORE_CTX* verified, void* trust_store) {
+        return static_cast<TrustStore*>(trust_store)->Verify(verified);
+      },
+      this);
+  return true;
+}
+
+void TrustStore::AddRootsNamed(X509_NAME* name) {
+  const unsigned long hash = X509_NAME_hash(name);
+  X509_STORE* store = get();
+  if (store == nullptr || !hashes_added_.insert(hash).second) return;
+  ERR_set_mark();  // a root that does not decode, or one added before, is no error of the caller's
+  ForEachRoot(roots_, [&](std::uint32_t subject_hash, std::string_view der) {
+    if (subject_hash != hash) return;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
+    if (const Certificate root{d2i_X509(nullptr, &bytes, static_cast<long>(der.size()))}) {
+      X509_STORE_add_cert(store, root.get());
+      // A root issued by another is trusted only through that one.
+      AddRootsNamed(X509_get_issuer_name(root.get()));
+    }
+  });
+  ERR_pop_to_mark();
+}
+
+int TrustStore::Verify(X509_STORE_CTX* context) {
+  // Verification looks for these names in the store: the issuers to build the chain, and the
+  // certificates themselves in case one is a root. Roots it does not name stay undecoded.
+  const auto add_roots_named_by = [this](X509* certificate) {
+    AddRootsNamed(X509_get_subject_name(certificate));
+    AddRootsNamed(X509_get_issuer_name(certificate));
+  };
+  try {
+    if (X509* certificate = X509_STORE_CTX_get0_cert(context)) add_roots_named_by(certificate);
+    STACK_OF(X509)* untrusted = X509_STORE_CTX_get0_untrusted(context);
+    for (int i = 0; i < sk_X509_num(untrusted); ++i) {
+      add_roots_named_by(sk_X509_value(untrusted, i));
+    }
+  } catch (const std::bad_alloc&) {  // OpenSSL calls this: no exception may leave
+    X509_STORE_CTX_set_error(context, X509_V_ERR_OUT_OF_MEM);
+    return 0;
+  }
+  return X509_verify_cert(context);
 }
 
 }  // namespace quorvant

@@ -1,6 +1,8 @@
 #include "quotes/trust_store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
@@ -10,7 +12,9 @@
 #include <sstream>
 #include <vector>
 
+#include "quotes/https_client.h"
 #include "testing/test_certificates.h"
+#include "testing/tls_test_server.h"
 
 namespace quorvant {
 namespace {
@@ -35,8 +39,9 @@ std::vector<Certificate> ReadCertificates(const std::string& pem) {
   return certificates;
 }
 
-// The roots of subject that a verification finds in the store.
-std::vector<Certificate> RootsOf(const X509_NAME* subject, TrustStore& store) {
+// The roots of subject that a verification finds in the store, once the store took them.
+std::vector<Certificate> RootsOf(X509_NAME* subject, TrustStore& store) {
+  store.AddRootsNamed(subject);
   X509_STORE_CTX* context = X509_STORE_CTX_new();
   X509_STORE_CTX_init(context, store.get(), nullptr, nullptr);
   STACK_OF(X509)* found = X509_STORE_CTX_get1_certs(context, subject);
@@ -48,7 +53,7 @@ std::vector<Certificate> RootsOf(const X509_NAME* subject, TrustStore& store) {
 }
 
 // Every test CA has the same subject.
-const X509_NAME* TestCaSubject() {
+X509_NAME* TestCaSubject() {
   static const std::vector<Certificate> ca = ReadCertificates(MakeTestCertificates().ca_pem);
   return X509_get_subject_name(ca.at(0).get());
 }
@@ -75,6 +80,28 @@ std::string Retyped(std::string pem, const std::string& type) {
     pem.replace(pem.find(boundary + "CERTIFICATE"), boundary.size() + 11, boundary + type);
   }
   return pem;
+}
+
+// The outcome of verifying presented, the certificates of a peer with its own first, against a
+// store of roots; and how many roots the store decoded for it.
+struct Verification {
+  int error;
+  int held;
+};
+
+Verification Verify(const std::string& presented_pem, std::string_view roots) {
+  TrustStore store(roots);
+  std::vector<Certificate> presented = ReadCertificates(presented_pem);
+  STACK_OF(X509)* chain = sk_X509_new_null();
+  for (const Certificate& certificate : presented) sk_X509_push(chain, certificate.get());
+  // As the TLS layer hands it over: the peer's certificate is among the untrusted ones.
+  X509_STORE_CTX* context = X509_STORE_CTX_new();
+  X509_STORE_CTX_init(context, store.get(), presented.at(0).get(), chain);
+  store.Verify(context);
+  const Verification verification{X509_STORE_CTX_get_error(context), HeldCount(store)};
+  X509_STORE_CTX_free(context);
+  sk_X509_free(chain);
+  return verification;
 }
 
 TEST(EmbeddableRootsTest, TakesPlainCertificateBlocksOnce) {
@@ -136,6 +163,79 @@ TEST(TrustStoreTest, TakesNoRootThatIsCutShort) {
   for (const auto& c : cases) {
     TrustStore store(std::string_view(two).substr(0, c.length));
     EXPECT_EQ(RootsOf(TestCaSubject(), store).size(), c.count) << c.length;
+  }
+}
+
+TEST(TrustStoreTest, VerifiesWithTheRootsThatThePresentedCertificatesName) {
+  const TestCertificates chained = MakeTestCertificates({.through_intermediate = true});
+  const std::string& intermediate = chained.intermediate_pem;
+  const std::string server =
+      chained.server_pem.substr(0, chained.server_pem.size() - intermediate.size());
+  const std::string other_ca = MakeTestCertificates().ca_pem;  // the same subject as chained's CA
+  const std::string mozilla = EmbeddableRoots(BundlePem());
+  const struct {
+    std::string presented;
+    std::string bundle;  // beside the roots of the bundle the program carries
+    int error;
+    int held;
+  } cases[] = {
+      {chained.server_pem, chained.ca_pem, X509_V_OK, 1},
+      {chained.server_pem, other_ca + chained.ca_pem, X509_V_OK, 2},
+      {chained.server_pem, other_ca, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, 1},
+      {server, intermediate + chained.ca_pem, X509_V_OK, 2},  // a root that another issued
+      {server, chained.ca_pem, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, 0},
+  };
+  for (const auto& c : cases) {
+    const Verification verification = Verify(c.presented, mozilla + EmbeddableRoots(c.bundle));
+    EXPECT_EQ(verification.error, c.error) << c.presented << c.bundle;
+    EXPECT_EQ(verification.held, c.held) << c.presented << c.bundle;
+  }
+}
+
+TEST(TrustStoreTest, VerifiesEveryHandshakeOfAClient) {
+  const TestCertificates chained = MakeTestCertificates({.through_intermediate = true});
+  // Its CA has the subject of chained's CA, which the client trusts, but not its key.
+  const TestCertificates untrusted = MakeTestCertificates();
+  ScriptedResponse answer;
+  answer.body = "{}";
+  TlsTestServer chained_server(chained.server_pem, chained.server_key_pem, {answer});
+  TlsTestServer untrusted_server(untrusted.server_pem, untrusted.server_key_pem, {answer});
+  const std::string roots = EmbeddableRoots(chained.ca_pem);
+  HttpsClient client(roots);
+  const auto post = [&](const TlsTestServer& server) {
+    return client.PostEmpty("https://localhost:" + std::to_string(server.port()) + "/", {});
+  };
+  for (int round = 0; round < 2; ++round) {
+    const HttpsResponse accepted = post(chained_server);
+    EXPECT_FALSE(accepted.error) << *accepted.error;
+    EXPECT_EQ(accepted.body, "{}");
+    const HttpsResponse refused = post(untrusted_server);
+    ASSERT_TRUE(refused.error);
+    EXPECT_THAT(*refused.error, ::testing::HasSubstr("SSL certificate problem: "));
+  }
+  EXPECT_TRUE(untrusted_server.requests().empty());
+}
+
+// Both run inside someone else's work (a verification, a program): they may neither take away
+// the errors queued before them nor leave their own behind.
+TEST(TrustStoreTest, LeavesTheErrorQueueAsItFindsIt) {
+  const std::string pem = MakeTestCertificates().ca_pem;
+  std::string broken_root = EmbeddableRoots(pem);
+  broken_root[8] = '\x31';  // the DER's first tag: a set where a certificate is a sequence
+  const std::string broken_block = std::string(pem).replace(pem.find('\n') + 5, 4, "!!!!");
+  X509_NAME* subject = TestCaSubject();
+  ERR_clear_error();
+  ERR_raise(ERR_LIB_USER, 1);
+  const unsigned long queued = ERR_peek_last_error();
+
+  TrustStore store(broken_root);
+  EXPECT_TRUE(RootsOf(subject, store).empty());
+  EXPECT_EQ(EmbeddableRoots(broken_block), "");
+
+  EXPECT_EQ(ERR_get_error(), queued);
+  for (unsigned long error; (error = ERR_get_error()) != 0;) {
+    EXPECT_NE(ERR_GET_LIB(error), ERR_LIB_ASN1) << ERR_error_string(error, nullptr);
+    EXPECT_NE(ERR_GET_LIB(error), ERR_LIB_PEM) << ERR_error_string(error, nullptr);
   }
 }
 

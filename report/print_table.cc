@@ -1,11 +1,32 @@
 #include "report/print_table.h"
 
+#include <utility>
+
 #include "report/terminal_safe_text.h"
 #include "texttable/text_table.h"
 
 namespace quorvant {
+namespace {
 
-void PrintTable(OutputStream& out, const std::vector<GetLatestData>& quotes) {
+// One row per quote, its texts moved into the table; the quotes end with the call.
+void AddQuoteRows(TextTable& table, std::vector<GetLatestData> quotes) {
+  for (GetLatestData& quote : quotes) {
+    // The bank's texts reach the user's terminal: only colour may steer it.
+    std::vector<std::string> row;
+    row.reserve(QuoteColumnHeaders.size());
+    for (std::string* text : {&quote.CurrencyCHName, &quote.CurrencyENName, &quote.ForeignBuy,
+                              &quote.CashBuy, &quote.ForeignSell, &quote.CashSell}) {
+      row.push_back(TerminalSafeText(std::move(*text)));
+    }
+    quote.PublishDate.append(" ").append(std::exchange(quote.PublishTime, {}));
+    row.push_back(TerminalSafeText(std::move(quote.PublishDate)));
+    table.AddRow(std::move(row));
+  }
+}
+
+}  // namespace
+
+void PrintTable(OutputStream& out, std::vector<GetLatestData> quotes) {
   TextTable table(out);
   // The header is prepared now, under the table's defaults; the row settings come after.
   table.DefineHeader({QuoteColumnHeaders.begin(), QuoteColumnHeaders.end()});
@@ -13,13 +34,7 @@ void PrintTable(OutputStream& out, const std::vector<GetLatestData>& quotes) {
   TableSettings update;
   update.rowSection.sectionAlignment = "left";
   table.ApplySettings(update);
-  for (const GetLatestData& quote : quotes) {
-    // The bank's texts reach the user's terminal: only colour may steer it.
-    table.AddRow({TerminalSafeText(quote.CurrencyCHName), TerminalSafeText(quote.CurrencyENName),
-                  TerminalSafeText(quote.ForeignBuy), TerminalSafeText(quote.CashBuy),
-                  TerminalSafeText(quote.ForeignSell), TerminalSafeText(quote.CashSell),
-                  TerminalSafeText(quote.PublishDate + " " + quote.PublishTime)});
-  }
+  AddQuoteRows(table, std::move(quotes));
   table.DrawTable();
 
   std::string notes;

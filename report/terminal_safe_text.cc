@@ -1,5 +1,7 @@
 #include "report/terminal_safe_text.h"
 
+#include <algorithm>
+
 #include "textwidth/char_data.h"
 #include "textwidth/utf8.h"
 
@@ -7,6 +9,7 @@ namespace quorvant {
 namespace {
 
 constexpr char kEscape = '\x1b';
+constexpr std::size_t kReplacementBytes = 3;  // U+FFFD in UTF-8
 
 // The length of the SGR sequence at the start of text, or 0 when it does not start with one.
 std::size_t SgrLength(std::string_view text) {
@@ -20,26 +23,55 @@ bool IsUnsafe(char32_t code_point) {
          IsBidiFormatting(code_point);
 }
 
+// Walks text as TerminalSafeText rewrites it: kept(piece) for bytes that stay, replaced() for each
+// character that becomes U+FFFD.
+template <typename Kept, typename Replaced>
+void WalkSafely(std::string_view text, Kept kept, Replaced replaced) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t length = SgrLength(text.substr(pos));
+    if (length == 0) {
+      const DecodedCodePoint decoded = DecodeUtf8(text, pos);
+      length = decoded.length;
+      if (!IsInvalidByte(decoded) && IsUnsafe(decoded.code_point)) {
+        replaced();
+        pos += length;
+        continue;
+      }
+    }
+    kept(text.substr(pos, length));
+    pos += length;
+  }
+}
+
 }  // namespace
 
-std::string TerminalSafeText(std::string_view text) {
+// What nearly every text of the bank is made of.
+bool IsPlainAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n'; });
+}
+
+std::string TerminalSafeText(std::string text) {
+  if (IsPlainAscii(text)) return text;
+  bool safe = true;
+  WalkSafely(
+      text, [](std::string_view) {}, [&] { safe = false; });
+  if (safe) return text;
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (const std::size_t sgr = SgrLength(text.substr(pos))) {
-      out.append(text, pos, sgr);
-      pos += sgr;
-      continue;
-    }
-    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    if (!IsInvalidByte(decoded) && IsUnsafe(decoded.code_point)) {
-      AppendUtf8(out, kReplacementCharacter);
-    } else {
-      out.append(text, pos, decoded.length);
-    }
-    pos += decoded.length;
-  }
+  out.reserve(TerminalSafeSize(text));
+  WalkSafely(
+      text, [&](std::string_view piece) { out.append(piece); },
+      [&] { AppendUtf8(out, kReplacementCharacter); });
   return out;
+}
+
+std::size_t TerminalSafeSize(std::string_view text) {
+  if (IsPlainAscii(text)) return text.size();
+  std::size_t size = 0;
+  WalkSafely(
+      text, [&](std::string_view piece) { size += piece.size(); },
+      [&] { size += kReplacementBytes; });
+  return size;
 }
 
 }  // namespace quorvant

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,15 @@ namespace quorvant {
 // digits, ';' and ':', then "m") stays, as it has no width and changes nothing but colour. Every
 // other ESC, every C0 control but tab and line feed, DEL, every C1 control and every
 // bidirectional formatting character becomes U+FFFD; what followed a replaced ESC stays as text.
-// Everything else, tab and line feed included, is left as it is.
-std::string TerminalSafeText(std::string_view text);
+// Everything else, tab and line feed included, is left as it is. A text that is safe already is
+// handed back as it came, without a copy.
+std::string TerminalSafeText(std::string text);
+
+// Whether text is printable ASCII, tabs and line feeds only: safe as it is, and drawn one column
+// a byte (a tab as spaces).
+bool IsPlainAscii(std::string_view text);
+
+// The size in bytes of TerminalSafeText(text), without making it.
+std::size_t TerminalSafeSize(std::string_view text);
 
 }  // namespace quorvant

@@ -24,7 +24,10 @@ TEST(TerminalSafeTextTest, KeepsColourAndDisarmsEveryOtherControl) {
       {"\u202eevil\u202a\u2066\u2069\u061c\u200e\u200f\u200d", "�evil������\u200d"},
       {"\xff\xc2 invalid bytes stay", "\xff\xc2 invalid bytes stay"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TerminalSafeText(c.text), c.safe) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(TerminalSafeText(std::string(c.text)), c.safe) << c.text;
+    EXPECT_EQ(TerminalSafeSize(c.text), c.safe.size()) << c.text;
+  }
 }
 
 }  // namespace

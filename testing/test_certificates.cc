@@ -34,10 +34,10 @@ void AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(extension);
 }
 
-// A certificate for key named common_name; issuer == nullptr makes it self-signed. The terms
-// apply to a certificate that has an issuer.
+// A certificate for key named common_name, signed by issuer or, when that is null, by itself: a
+// CA's when server_terms is null, a server's on those terms otherwise.
 Certificate MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509* issuer,
-                            EVP_PKEY* issuer_key, const ServerCertificateTerms& terms) {
+                            EVP_PKEY* issuer_key, const ServerCertificateTerms* server_terms) {
   Certificate certificate(X509_new());
   X509* cert = certificate.get();
   X509_set_version(cert, X509_VERSION_3);
@@ -48,7 +48,7 @@ Certificate MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509*
   BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert));
   BN_free(number);
   constexpr long kDay = 24L * 3600;
-  const long shift = issuer && terms.expired ? -2 * kDay : 0;
+  const long shift = server_terms && server_terms->expired ? -2 * kDay : 0;
   X509_gmtime_adj(X509_getm_notBefore(cert), shift - 3600);
   X509_gmtime_adj(X509_getm_notAfter(cert), shift + kDay);
   X509_NAME* name = X509_get_subject_name(cert);
@@ -59,12 +59,12 @@ Certificate MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509*
   X509_set_pubkey(cert, key);
   X509* signer = issuer ? issuer : cert;
   AddExtension(cert, signer, NID_subject_key_identifier, "hash");
-  if (issuer) {
-    AddExtension(cert, signer, NID_authority_key_identifier, "keyid:always");
+  if (issuer) AddExtension(cert, signer, NID_authority_key_identifier, "keyid:always");
+  if (server_terms) {
     AddExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert, signer, NID_key_usage, "critical,digitalSignature");
     AddExtension(cert, signer, NID_ext_key_usage, "serverAuth");
-    AddExtension(cert, signer, NID_subject_alt_name, terms.subject_alt_names.c_str());
+    AddExtension(cert, signer, NID_subject_alt_name, server_terms->subject_alt_names.c_str());
   } else {
     AddExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
@@ -95,13 +95,31 @@ TestCertificates MakeTestCertificates(const ServerCertificateTerms& terms) {
   const Key server_key(EVP_EC_gen("P-256"));
   Check(ca_key && server_key, "EVP_EC_gen");
   const Certificate ca =
-      MakeCertificate(ca_key.get(), "Quorvant test CA", nullptr, ca_key.get(), {});
-  const Certificate server =
-      MakeCertificate(server_key.get(), "localhost", ca.get(), ca_key.get(), terms);
-  return {CertificatePem(ca.get()), CertificatePem(server.get()), ToPem([&](BIO* output) {
-            return PEM_write_bio_PrivateKey(output, server_key.get(), nullptr, nullptr, 0, nullptr,
-                                            nullptr);
-          })};
+      MakeCertificate(ca_key.get(), "Quorvant test CA", nullptr, ca_key.get(), nullptr);
+  TestCertificates made;
+  made.ca_pem = CertificatePem(ca.get());
+  X509* signer = ca.get();
+  EVP_PKEY* signer_key = ca_key.get();
+  Key intermediate_key;
+  Certificate intermediate;
+  if (terms.through_intermediate) {
+    intermediate_key.reset(EVP_EC_gen("P-256"));
+    Check(intermediate_key != nullptr, "EVP_EC_gen");
+    intermediate = MakeCertificate(intermediate_key.get(), "Quorvant test intermediate CA",
+                                   ca.get(), ca_key.get(), nullptr);
+    made.intermediate_pem = CertificatePem(intermediate.get());
+    signer = intermediate.get();
+    signer_key = intermediate_key.get();
+  }
+  made.server_pem =
+      CertificatePem(
+          MakeCertificate(server_key.get(), "localhost", signer, signer_key, &terms).get()) +
+      made.intermediate_pem;
+  made.server_key_pem = ToPem([&](BIO* output) {
+    return PEM_write_bio_PrivateKey(output, server_key.get(), nullptr, nullptr, 0, nullptr,
+                                    nullptr);
+  });
+  return made;
 }
 
 void WriteTestCertificates(const TestCertificates& certificates, const std::filesystem::path& dir) {

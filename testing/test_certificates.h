@@ -5,18 +5,21 @@
 
 namespace quorvant {
 
-// A test CA and a server certificate for 127.0.0.1 and localhost signed by it, as PEM texts.
+// A test CA and a server certificate for 127.0.0.1 and localhost signed by it, or by an
+// intermediate CA that it signed, as PEM texts.
 struct TestCertificates {
   std::string ca_pem;
-  std::string server_pem;
+  std::string server_pem;  // followed by the intermediate when there is one, as a server presents
   std::string server_key_pem;
+  std::string intermediate_pem;  // empty when there is none
 };
 
 // What the server certificate claims. The defaults make one that a client of 127.0.0.1 or
 // localhost accepts; each other value spoils just that.
 struct ServerCertificateTerms {
   std::string subject_alt_names = "DNS:localhost,IP:127.0.0.1";
-  bool expired = false;  // valid for a day that ended a day ago
+  bool expired = false;               // valid for a day that ended a day ago
+  bool through_intermediate = false;  // signed by an intermediate CA instead of the CA
 };
 
 // Fresh keys and certificates, valid from an hour ago for a day unless the terms say otherwise;

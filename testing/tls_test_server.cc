@@ -143,7 +143,6 @@ TlsTestServer::TlsTestServer(const std::string& certificate_pem, const std::stri
   if (old_tls) Check(SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0") == 1, "allowing old TLS");
   BIO* certificate_input = BIO_new_mem_buf(certificate_pem.data(), -1);
   X509* certificate = PEM_read_bio_X509(certificate_input, nullptr, nullptr, nullptr);
-  BIO_free(certificate_input);
   BIO* key_input = BIO_new_mem_buf(key_pem.data(), -1);
   EVP_PKEY* key = PEM_read_bio_PrivateKey(key_input, nullptr, nullptr, nullptr);
   BIO_free(key_input);
@@ -152,6 +151,13 @@ TlsTestServer::TlsTestServer(const std::string& certificate_pem, const std::stri
         "loading the certificate and key");
   X509_free(certificate);
   EVP_PKEY_free(key);
+  // The certificates after the first go with it in the handshake; the context owns them.
+  ERR_set_mark();  // reading past the last leaves an error
+  while (X509* issuer = PEM_read_bio_X509(certificate_input, nullptr, nullptr, nullptr)) {
+    Check(SSL_CTX_add_extra_chain_cert(ctx, issuer) == 1, "adding a chain certificate");
+  }
+  ERR_pop_to_mark();
+  BIO_free(certificate_input);
 
   listener_ = ListenOnLoopback(port_);
   thread_ = std::thread(&TlsTestServer::Run, this);

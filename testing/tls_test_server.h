@@ -50,7 +50,8 @@ struct CapturedRequest {
 // and records every request. It serves one connection at a time and stops when destroyed.
 class TlsTestServer {
  public:
-  // port 0 takes an ephemeral one. max_tls_version (such as TLS1_VERSION) is the newest version
+  // certificate_pem: the server's certificate, then any it presents with it. port 0 takes an
+  // ephemeral one. max_tls_version (such as TLS1_VERSION) is the newest version
   // offered, and below TLS 1.2 the only one; 0 offers TLS 1.2 and later.
   TlsTestServer(const std::string& certificate_pem, const std::string& key_pem,
                 std::vector<ScriptedResponse> script, int port = 0, int max_tls_version = 0);

@@ -34,16 +34,6 @@ std::string ReplaceTabs(std::string_view text) {
   return replaced;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find('\n', start);
-    lines.emplace_back(text.substr(start, end - start));
-    if (end == std::string_view::npos) return lines;
-    start = end + 1;
-  }
-}
-
 bool IsAllWhiteSpace(std::string_view text) { return TrimCodePoints(text, IsWhiteSpace).empty(); }
 
 bool IsDigitOrSpace(char32_t code_point) {
@@ -79,15 +69,15 @@ bool BeginsWith(std::string_view text, const LabelRun& run, LetterClass letter_c
 
 }  // namespace
 
-std::string TrimCell(std::string_view text, const TableSettings& settings) {
+std::string_view TrimCell(std::string_view text, const TableSettings& settings) {
   const bool white_space = IsOn(settings.trimWhitespace);
   const bool tabs = IsOn(settings.trimTabs);
-  if (!white_space && !tabs) return std::string(text);
+  if (!white_space && !tabs) return text;
   const auto removable = [&](char32_t code_point) {
     if (code_point == U'\t') return tabs;
     return white_space && IsWhiteSpace(code_point);
   };
-  return std::string(TrimCodePoints(text, removable));
+  return TrimCodePoints(text, removable);
 }
 
 std::vector<std::string> SplitLabelWords(std::string_view text) {
@@ -139,18 +129,23 @@ std::string FormatLabel(std::string_view text) {
 }
 
 std::vector<VisualLine> PrepareCells(const std::vector<std::string>& texts,
-                                     const SectionSettings& section,
-                                     const TableSettings& settings) {
+                                     const SectionSettings& section, const TableSettings& settings,
+                                     MadeTexts& made) {
   std::vector<VisualLine> lines;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    std::string text = TrimCell(texts[i], settings);
-    if (text.find('\t') != std::string::npos) text = ReplaceTabs(text);
-    if (IsOn(section.formatLabels)) text = FormatLabel(text);
+    std::string_view text = TrimCell(texts[i], settings);
+    if (text.find('\t') != std::string_view::npos) text = made.emplace_back(ReplaceTabs(text));
+    if (IsOn(section.formatLabels)) text = made.emplace_back(FormatLabel(text));
     // The table draws no limit-driven wrapping: whatever maxTableWidth, contentWidthLimit and
     // wrapMode say, every cell line stays whole.
-    std::vector<std::string> cell_lines = SplitLines(text);
-    if (lines.size() < cell_lines.size()) lines.resize(cell_lines.size(), VisualLine(texts.size()));
-    for (std::size_t k = 0; k < cell_lines.size(); ++k) lines[k][i] = std::move(cell_lines[k]);
+    // Line k of the cell goes to visual line k; a carriage return is no separator.
+    for (std::size_t k = 0, start = 0;; ++k) {
+      const std::size_t end = text.find('\n', start);
+      if (lines.size() == k) lines.emplace_back(texts.size());
+      lines[k][i] = text.substr(start, end - start);
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
   }
   return lines;
 }

@@ -86,11 +86,24 @@ TableSettings ReportSettings() {
   return MergeOntoDefaults(update);
 }
 
+using TextLines = std::vector<std::vector<std::string>>;
+
+// The visual lines that PrepareCells gives, as texts of their own.
+TextLines Prepared(const std::vector<std::string>& texts, const SectionSettings& section,
+                   const TableSettings& settings) {
+  MadeTexts made;
+  TextLines lines;
+  for (const VisualLine& line : PrepareCells(texts, section, settings, made)) {
+    lines.emplace_back(line.begin(), line.end());
+  }
+  return lines;
+}
+
 TEST(PrepareCellsTest, RowCellsSplitIntoVisualLines) {
   const std::string tab(static_cast<std::size_t>(TabStopWidth()), ' ');
   struct Case {
     std::vector<std::string> texts;
-    std::vector<VisualLine> lines;
+    TextLines lines;
   };
   const Case cases[] = {
       {{"a\nb", "c"}, {{"a", "c"}, {"b", ""}}},
@@ -102,7 +115,7 @@ TEST(PrepareCellsTest, RowCellsSplitIntoVisualLines) {
   };
   const TableSettings settings = ReportSettings();
   for (const Case& c : cases) {
-    EXPECT_EQ(PrepareCells(c.texts, settings.rowSection, settings), c.lines);
+    EXPECT_EQ(Prepared(c.texts, settings.rowSection, settings), c.lines);
   }
 }
 
@@ -110,10 +123,9 @@ TEST(PrepareCellsTest, HeaderUnderDefaultsIsTrimmedAndLabelFormatted) {
   const TableSettings settings = DefaultTableSettings();
   const std::vector<std::string> headings = {"币种",       "缩写",       "现汇买入价", "现钞买入价",
                                              "现汇卖出价", "现钞卖出价", "发布时间"};
-  EXPECT_EQ(PrepareCells(headings, settings.headerSection, settings),
-            std::vector<VisualLine>{headings});
-  EXPECT_EQ(PrepareCells({"  a\tb  ", "a\nb"}, settings.headerSection, settings),
-            (std::vector<VisualLine>{{"A B", "A B"}}));
+  EXPECT_EQ(Prepared(headings, settings.headerSection, settings), TextLines{headings});
+  EXPECT_EQ(Prepared({"  a\tb  ", "a\nb"}, settings.headerSection, settings),
+            (TextLines{{"A B", "A B"}}));
 }
 
 TEST(PrepareCellsTest, ContentLimitLeavesLinesWhole) {
@@ -122,8 +134,8 @@ TEST(PrepareCellsTest, ContentLimitLeavesLinesWhole) {
   update.rowSection.contentWidthLimit = 2;
   update.rowSection.wrapMode = WrapMode::kBreak;
   const TableSettings settings = MergeOntoDefaults(update);
-  EXPECT_EQ(PrepareCells({"a long cell line"}, settings.rowSection, settings),
-            (std::vector<VisualLine>{{"a long cell line"}}));
+  EXPECT_EQ(Prepared({"a long cell line"}, settings.rowSection, settings),
+            (TextLines{{"a long cell line"}}));
 }
 
 }  // namespace

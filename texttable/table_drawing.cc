@@ -37,6 +37,16 @@ std::string HorizontalRun(std::string_view horizontal, int run) {
   return FitToWidth(std::move(line), run);
 }
 
+// Ends line and writes it in one piece. A line that holds an escape sequence is closed with a
+// reset, whatever it ends with already, so that a colour or attribute that a text left on spreads
+// neither into the following lines nor into what the terminal shows after the run. The reset
+// takes no column, so the frame stays as it is.
+void WriteLine(OutputStream& out, std::string& line) {
+  if (line.find('\x1b') != std::string::npos) line += "\x1b[0m";
+  line += '\n';
+  out.Write(line);
+}
+
 // The crossing glyph, or a fallback as wide as vertical so the rule stays as wide as the text
 // lines below it.
 const std::string& CrossingGlyph(const FrameGlyphs& glyphs, const std::string& junction) {
@@ -102,8 +112,7 @@ void DrawRule(OutputStream& out, const Frame& frame, RuleKind kind,
     if (!last && IsOn(settings.columnRules)) line += CrossingGlyph(frame.glyphs, ends.junction);
   }
   if (IsOn(settings.rightBorder) && !visible.empty()) line += ends.right;
-  line += '\n';
-  out.Write(line);
+  WriteLine(out, line);
 }
 
 void DrawTextLine(OutputStream& out, const Frame& frame, const VisualLine& cells,
@@ -119,8 +128,7 @@ void DrawTextLine(OutputStream& out, const Frame& frame, const VisualLine& cells
                         section.cellAlignments[c]);
   }
   if (IsOn(settings.rightBorder)) line += frame.glyphs.vertical;
-  line += '\n';
-  out.Write(line);
+  WriteLine(out, line);
 }
 
 }  // namespace quorvant

@@ -60,6 +60,7 @@ void FillLines(SectionLayout& part, std::size_t column_count) {
 TableLayout BuildTableLayout(const TableSettings& settings,
                              const std::vector<VisualLine>& header_lines,
                              const std::vector<std::vector<std::string>>& rows) {
+  TableLayout layout;
   std::vector<std::vector<VisualLine>> header_blocks;
   std::size_t column_count = 0;
   if (!header_lines.empty()) {
@@ -67,12 +68,12 @@ TableLayout BuildTableLayout(const TableSettings& settings,
     column_count = header_lines.front().size();
   }
   std::vector<std::vector<VisualLine>> row_blocks;
+  row_blocks.reserve(rows.size());
   for (const std::vector<std::string>& row : rows) {
-    row_blocks.push_back(PrepareCells(row, settings.rowSection, settings));
+    row_blocks.push_back(PrepareCells(row, settings.rowSection, settings, layout.madeTexts));
     column_count = std::max(column_count, row.size());
   }
 
-  TableLayout layout;
   layout.columnCount = static_cast<int>(column_count);
   layout.headerPart = LayOutSection(settings.headerSection, column_count, std::move(header_blocks));
   layout.rowPart = LayOutSection(settings.rowSection, column_count, std::move(row_blocks));

@@ -23,10 +23,13 @@ struct TableLayout {
   SectionLayout headerPart;
   SectionLayout rowPart;
   SectionLayout footerPart;  // the table has no footer lines: never any blocks
+  // The texts that preparing the rows made; the row blocks refer to them and to the raw rows.
+  MadeTexts madeTexts;
 };
 
 // Prepares rows under settings and measures every visual line of them and of header_lines,
-// which are prepared already.
+// which are prepared already. The layout refers into header_lines' texts and rows, which must
+// outlive it.
 TableLayout BuildTableLayout(const TableSettings& settings,
                              const std::vector<VisualLine>& header_lines,
                              const std::vector<std::vector<std::string>>& rows);

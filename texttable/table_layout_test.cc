@@ -72,6 +72,18 @@ TEST_F(TableLayoutTest, RowsLongerOrShorterThanTheHeaderAreFilledWithEmptyCells)
             (std::vector<std::vector<VisualLine>>{{{"a", "b", "cccc"}}, {{"xxxxx", "", ""}}, {}}));
 }
 
+TEST_F(TableLayoutTest, RowCellsReferToTheRowsTextsUnlessPreparingChangedThem) {
+  ApplyRowsLeftUpdate();
+  table_.AddRow({"one line", "first\nsecond", "a\tb"});
+  const TableLayout layout = LayOut();
+  const std::vector<std::string>& row = table_.rows()[0];
+  const std::vector<VisualLine>& block = layout.rowPart.lineBlocks[0];
+  EXPECT_EQ(block[0][0].data(), row[0].data());
+  EXPECT_EQ(block[1][1].data(), row[1].data() + 6);
+  EXPECT_EQ(layout.madeTexts.size(), 1u);  // the cell whose tab became spaces
+  EXPECT_EQ(block[0][2].data(), layout.madeTexts.front().data());
+}
+
 TEST_F(TableLayoutTest, EveryVisualLineCountsAndTabsAreMeasuredAsSpaces) {
   ApplyRowsLeftUpdate();
   table_.AddRow({"abc\nabcdefg", "a\tb"});

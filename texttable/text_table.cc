@@ -10,16 +10,18 @@ namespace {
 
 bool IsBlankLine(const VisualLine& line, const TableSettings& settings) {
   return std::all_of(line.begin(), line.end(),
-                     [&](const std::string& cell) { return TrimCell(cell, settings).empty(); });
+                     [&](std::string_view cell) { return TrimCell(cell, settings).empty(); });
 }
 
 }  // namespace
 
-void TextTable::DefineHeader(const std::vector<std::string>& texts) {
+void TextTable::DefineHeader(std::vector<std::string> texts) {
   if (settings_.headerSection.formatLabels == SettingToggle::kUnset) {
     settings_.headerSection.formatLabels = SettingToggle::kOn;
   }
-  headerLines_ = PrepareCells(texts, settings_.headerSection, settings_);
+  headerTexts_ = std::move(texts);
+  headerMade_.clear();
+  headerLines_ = PrepareCells(headerTexts_, settings_.headerSection, settings_, headerMade_);
 }
 
 void TextTable::ApplySettings(const TableSettings& update) {

@@ -17,15 +17,18 @@ class TextTable {
  public:
   // out must outlive the table.
   explicit TextTable(OutputStream& out) : out_(out) {}
+  // The header lines refer into texts that the table holds.
+  TextTable(const TextTable&) = delete;
+  TextTable& operator=(const TextTable&) = delete;
 
   // Prepares texts at once, under the settings in force now, as the header lines. Header
   // labels are formatted unless a setting has switched that off.
-  void DefineHeader(const std::vector<std::string>& texts);
+  void DefineHeader(std::vector<std::string> texts);
 
   // The settings become the defaults merged with update; lines already prepared stay.
   void ApplySettings(const TableSettings& update);
 
-  // Keeps texts as they are; rows are prepared when the table is drawn.
+  // Keeps texts as they are, without a copy; rows are prepared when the table is drawn.
   void AddRow(std::vector<std::string> texts);
 
   // The frame settings become the defaults merged with update; the glyphs become glyphs, or
@@ -43,6 +46,9 @@ class TextTable {
   OutputStream& out_;
   TableSettings settings_ = DefaultTableSettings();
   Frame frame_ = {DefaultFrameSettings(), GlyphsForStyle(2)};
+  // The header's texts as defined, those its preparation made, and its lines referring to them.
+  std::vector<std::string> headerTexts_;
+  MadeTexts headerMade_;
   std::vector<VisualLine> headerLines_;
   std::vector<std::vector<std::string>> rows_;
 };

@@ -112,6 +112,23 @@ TEST_F(TextTableTest, ContinuationLinesAreDrawnUnlessBlank) {
             "+---+---+\n");
 }
 
+TEST_F(TextTableTest, LinesHoldingAnEscapeEndWithAReset) {
+  SetUpAsciiTable({"a", "b"});
+  table_.AddRow({"\x1b[8mhidden", "x"});                    // conceal, never closed
+  table_.AddRow({"\x1b[5mblink\nplain\n\x1b[7mrev", "y"});  // each visual line apart
+  table_.AddRow({"\x1b[31mred\x1b[0m", "z"});               // closed already: reset all the same
+  EXPECT_EQ(Drawn(),
+            "+--------+---+\n"
+            "|   A    | B |\n"
+            "+--------+---+\n"
+            "| \x1b[8mhidden | x |\x1b[0m\n"
+            "| \x1b[5mblink  | y |\x1b[0m\n"
+            "| plain  |   |\n"
+            "| \x1b[7mrev    |   |\x1b[0m\n"
+            "| \x1b[31mred\x1b[0m    | z |\x1b[0m\n"
+            "+--------+---+\n");
+}
+
 TEST_F(TextTableTest, BlankHeaderLineIsDrawnAndRowRulesSeparateRows) {
   table_.DefineHeader({"", ""});
   FrameSettings update;

@@ -1,5 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,33 +71,61 @@ bool SectionApplies(std::string_view name) {
   return false;
 }
 
-// The first tab_width or indent_size in a section that applies.
-std::optional<int> FromEditorConfigFile(const std::filesystem::path& file) {
-  std::ifstream stream(file);
-  bool in_applying_section = false;
-  // getline into a bounded buffer fails on a longer line, which ends the reading before the
-  // line is held in memory (the file may be endless, such as a link to /dev/zero).
-  std::string buffer(kMaxEditorConfigLine + 1, '\0');
-  while (stream.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
-    const bool ended_by_line_feed = !stream.eof();
-    const std::string_view raw_line(buffer.data(),
-                                    static_cast<std::size_t>(stream.gcount()) - ended_by_line_feed);
-    const std::string_view line = TrimWhiteSpace(raw_line);
-    if (line.empty() || line.starts_with('#') || line.starts_with(';')) continue;
-    if (line.size() >= 2 && line.starts_with('[') && line.ends_with(']')) {
-      in_applying_section = SectionApplies(line.substr(1, line.size() - 2));
-      continue;
-    }
-    const std::size_t equals = line.find('=');
-    if (!in_applying_section || equals == std::string_view::npos) continue;
-    const std::string_view key = TrimWhiteSpace(line.substr(0, equals));
-    if (key != "tab_width" && key != "indent_size") continue;
-    if (const std::optional<int> width =
-            TabStopWidthFrom(TrimWhiteSpace(line.substr(equals + 1)))) {
-      return width;
-    }
+// What one line of an .editorconfig file says: a width from a tab_width or indent_size in a
+// section that applies. A section header sets in_applying_section for the lines after it.
+std::optional<int> FromEditorConfigLine(std::string_view raw_line, bool& in_applying_section) {
+  const std::string_view line = TrimWhiteSpace(raw_line);
+  if (line.empty() || line.starts_with('#') || line.starts_with(';')) return std::nullopt;
+  if (line.size() >= 2 && line.starts_with('[') && line.ends_with(']')) {
+    in_applying_section = SectionApplies(line.substr(1, line.size() - 2));
+    return std::nullopt;
   }
-  return std::nullopt;
+  const std::size_t equals = line.find('=');
+  if (!in_applying_section || equals == std::string_view::npos) return std::nullopt;
+  const std::string_view key = TrimWhiteSpace(line.substr(0, equals));
+  if (key != "tab_width" && key != "indent_size") return std::nullopt;
+  return TabStopWidthFrom(TrimWhiteSpace(line.substr(equals + 1)));
+}
+
+// The first width that a line of the file open at fd gives. A line longer than
+// kMaxEditorConfigLine ends the reading before more of it is held in memory.
+std::optional<int> FromEditorConfigLines(int fd) {
+  bool in_applying_section = false;
+  std::string pending;  // read, but not yet ended by a line feed
+  char chunk[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    pending.append(chunk, static_cast<std::size_t>(got));
+    std::size_t begin = 0;
+    for (std::size_t end; (end = pending.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      if (end - begin > kMaxEditorConfigLine) return std::nullopt;
+      const std::string_view line = std::string_view(pending).substr(begin, end - begin);
+      if (const std::optional<int> width = FromEditorConfigLine(line, in_applying_section)) {
+        return width;
+      }
+    }
+    pending.erase(0, begin);
+    if (pending.size() > kMaxEditorConfigLine) return std::nullopt;
+  }
+  return FromEditorConfigLine(pending, in_applying_section);  // the last line may lack its feed
+}
+
+// The first tab_width or indent_size in a section that applies. Only a regular file is read:
+// a FIFO would keep the run waiting for a writer (hence opening without blocking), a device such
+// as /dev/urandom never ends, and like a directory they pass on as an unreadable file would.
+std::optional<int> FromEditorConfigFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FromEditorConfigLines(fd);
 }
 
 // The .editorconfig files from cwd upward, the root's excluded.

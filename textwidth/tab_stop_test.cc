@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +74,7 @@ TEST_F(TabStopTest, EditorConfig) {
   };
   const Case cases[] = {
       {"[*]\nindent_size = 2\ntab_width = 4\n", 2},  // the first in the file wins
+      {"[*]\ntab_width = 5", 5},                     // the last line needs no line feed
       {"[*]\ntab_width = 4 # four\ntab_width=3\n", 3},
       {"[*]\nindent_size = tab\nindent_size = 0\nindent_size = 1.5\n", 8},
       {"[*]\nTab_Width = 3\n", 8},  // keys are case-sensitive
@@ -96,11 +100,42 @@ TEST_F(TabStopTest, EditorConfigSearchGoesUpward) {
                    "a/b/c"),
             3);
   EXPECT_EQ(Detect({}, {{"a/b/.editorconfig", "[*]\ntab_width = 2\n"}}, "a/b/c"), 2);
-  // A directory named .editorconfig, and a directory that does not exist, pass on silently.
-  fs::create_directories("d/.editorconfig");
-  EXPECT_EQ(DetectTabStopWidth({}, "d"), 8);
+  // A directory that does not exist passes on silently.
   EXPECT_EQ(DetectTabStopWidth({}, "missing"), 8);
   EXPECT_EQ(DetectTabStopWidth({}, ""), 8);
+}
+
+// The width detected in cwd by a child process, or -1 when the child had not finished after two
+// seconds: a detection that waits or reads for ever must not hold up the tests.
+int DetectInTime(const fs::path& cwd) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(2);
+    _exit(DetectTabStopWidth({}, cwd));
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(TabStopTest, EditorConfigThatIsNoRegularFileIsPassedOver) {
+  fs::create_directory("a");
+  std::ofstream("a/.editorconfig") << "[*]\ntab_width = 3\n";
+  struct Case {
+    std::string dir;
+    void (*make)(const fs::path& editor_config);
+  };
+  const Case cases[] = {
+      {"a/fifo", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"a/zero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+      {"a/urandom", [](const fs::path& path) { fs::create_symlink("/dev/urandom", path); }},
+      {"a/directory", [](const fs::path& path) { fs::create_directory(path); }},
+  };
+  for (const Case& c : cases) {
+    fs::create_directory(c.dir);
+    c.make(fs::path(c.dir) / ".editorconfig");
+    EXPECT_EQ(DetectInTime(c.dir), 3) << c.dir;  // the parent's file decides
+  }
 }
 
 TEST_F(TabStopTest, SearchStopsAtDot) {

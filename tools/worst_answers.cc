@@ -1,0 +1,106 @@
+#include "tools/worst_answers.h"
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
+#include "quotes/answer_limits.h"
+
+namespace quorvant {
+namespace {
+
+// The field indices that AnswerLimits knows them by.
+constexpr std::size_t kCurrencyCHName = 1;
+
+std::string Field(const std::string& key, const std::string& value) {
+  return "\"" + key + "\":\"" + value + "\"";
+}
+
+// count quotes, quote i written by quote(i).
+std::string Answer(std::size_t count, const std::function<std::string(std::size_t)>& quote) {
+  std::string body = R"({"code":0,"message":"success","data":[)";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) body += ',';
+    body += quote(i);
+  }
+  return body + "]}";
+}
+
+// The most quotes that the limits let follow a first one whose currency name is name.
+std::size_t QuotesBeside(const std::string& name) {
+  AnswerLimits limits;
+  if (limits.AddQuote() || limits.AddText(kCurrencyCHName, true, name)) return 0;
+  std::size_t quotes = 1;
+  while (!limits.AddQuote()) ++quotes;
+  return quotes;
+}
+
+// The first quote holds name and as many quotes follow as the limits let through, or one more.
+WorstAnswer WideName(std::string answer_name, const std::string& name, bool within_limits) {
+  const std::size_t count = QuotesBeside(name) + (within_limits ? 0 : 1);
+  const std::string first = "{" + Field("currencyCHName", name) + "}";
+  return {std::move(answer_name),
+          Answer(count, [&](std::size_t i) { return i == 0 ? first : "{}"; }),
+          {},
+          within_limits};
+}
+
+// As many quotes as allowed, each of texts with the weight that the limits allow a quote.
+WorstAnswer ManyQuotes(std::string answer_name, const std::string& quote,
+                       std::map<std::string, std::string> environment = {}) {
+  return {std::move(answer_name), Answer(kMaxQuotes, [&](std::size_t) { return quote; }),
+          std::move(environment)};
+}
+
+}  // namespace
+
+std::vector<std::string> WorstAnswerNames() {
+  return {"ManyQuotesOfShortTexts", "ManyQuotesOfReplacedCharacters",
+          "ManyQuotesOfWideTabs",   "ManyQuotesOfLineFeeds",
+          "TheWidestName",          "TheWidestReplacedName",
+          "AWideNameTooMany",       "AWideReplacedNameTooMany"};
+}
+
+WorstAnswer MakeWorstAnswer(const std::string& name) {
+  // A quote's share of the text weight: 83 of 16 MiB over 200,000 quotes.
+  static_assert(kMaxQuoteTextWeight / kMaxQuotes == 83);
+  // Texts of 16 bytes are the shortest kept outside the string itself, so five of them (weight 80)
+  // take the most memory for their weight. The shortest keys keep the body within 32 MiB.
+  const std::string sixteen(16, 'a');
+  if (name == "ManyQuotesOfShortTexts") {
+    return ManyQuotes(name, "{" + Field("cashBuy", sixteen) + "," + Field("cashSell", sixteen) +
+                                "," + Field("foreignBuy", sixteen) + "," +
+                                Field("foreignSell", sixteen) + "," +
+                                Field("publishDate", sixteen) + "}");
+  }
+  // DEL is drawn as U+FFFD, three bytes: four texts of six (weight 72) take 18 bytes each drawn.
+  const std::string six_del(6, '\x7f');
+  if (name == "ManyQuotesOfReplacedCharacters") {
+    return ManyQuotes(name, "{" + Field("cashBuy", six_del) + "," + Field("cashSell", six_del) +
+                                "," + Field("foreignBuy", six_del) + "," +
+                                Field("foreignSell", six_del) + "}");
+  }
+  // A tab becomes 32 spaces at the widest tab stop: two (weight 64) and a short text.
+  if (name == "ManyQuotesOfWideTabs") {
+    return ManyQuotes(name,
+                      "{" + Field("cashBuy", "\\t") + "," + Field("cashSell", "\\t") + "," +
+                          Field("foreignBuy", sixteen) + "}",
+                      {{"TABWIDTH", "32"}});
+  }
+  // A line feed weighs 256: one in a quote for as many quotes as the weight allows.
+  if (name == "ManyQuotesOfLineFeeds") {
+    const std::size_t count = kMaxQuoteTextWeight / 256;
+    const std::string quote = "{" + Field("currencyCHName", "\\n") + "}";
+    return {name, Answer(count, [&](std::size_t) { return quote; }), {}, true};
+  }
+  const std::string widest(kMaxQuoteTextWeight, 'a');
+  if (name == "TheWidestName") return WideName(name, widest, true);
+  const std::string widest_replaced(kMaxQuoteTextWeight / 3, '\x7f');
+  if (name == "TheWidestReplacedName") return WideName(name, widest_replaced, true);
+  if (name == "AWideNameTooMany") return WideName(name, widest, false);
+  if (name == "AWideReplacedNameTooMany") return WideName(name, widest_replaced, false);
+  throw std::invalid_argument("no answer is named " + name);
+}
+
+}  // namespace quorvant
