@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <regex>
 
 namespace quorvant {
@@ -49,6 +50,14 @@ TEST(ErrorLineTest, WritesOneLineWithTheLocalTimeNow) {
   EXPECT_TRUE(std::regex_match(
       err.text(), std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：x\r\n)")))
       << err.text();
+}
+
+// A time after January 2038 must not wrap, also where the C library's time was 32 bits wide.
+TEST(ErrorLineTest, StampsTimesAfter2038) {
+  const auto first_of_2041 = static_cast<std::time_t>(2'240'611'200LL);
+  std::tm utc{};
+  ASSERT_NE(gmtime_r(&first_of_2041, &utc), nullptr);
+  EXPECT_EQ(FormatErrorLine("x", utc), "2041/01/01 00:00:00 获取工商银行牌价错误：x\r\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,9 @@ inline constexpr std::size_t kMaxQuoteTextWeight = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxTableBytes = std::size_t{256} << 20;
 
 // Counts a decoded answer against the limits as it comes; each call gives the reason once the
-// answer is too large.
+// answer is too large. Weights are counted in 64 bits on every machine: a single text of a body
+// at its 32 MiB cap, made of escaped line feeds (two bytes, weighing 256), weighs 128 times its
+// bytes, within a few KiB of 2^32, and a 32-bit size_t would wrap on the next text's weight.
 class AnswerLimits {
  public:
   static constexpr std::size_t kFields = 10;
@@ -33,13 +36,13 @@ class AnswerLimits {
  private:
   std::optional<std::string> CheckTable() const;
 
-  std::size_t quotes_ = 0;
-  std::size_t text_weight_ = 0;
-  std::size_t line_feeds_ = 0;
+  std::uint64_t quotes_ = 0;
+  std::uint64_t text_weight_ = 0;
+  std::uint64_t line_feeds_ = 0;
   // Per shown field, the largest weight of its texts, and of those that may be drawn in fewer
   // columns than bytes.
-  std::array<std::size_t, kFields> widest_{};
-  std::array<std::size_t, kFields> widest_narrower_{};
+  std::array<std::uint64_t, kFields> widest_{};
+  std::array<std::uint64_t, kFields> widest_narrower_{};
 };
 
 }  // namespace quorvant

@@ -65,6 +65,15 @@ TEST(AnswerLimitsTest, EveryLineOfTheTableCountsAsWideAsItCanBe) {
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(hidden.AddQuote(), std::nullopt) << i;
 }
 
+// A wide text that comes after many quotes makes a table of 8.6 GB, a size that a 32-bit product
+// of width and lines would wrap to 400 KB.
+TEST(AnswerLimitsTest, ATableBeyondFourGibibytesIsRefusedOnEveryMachine) {
+  AnswerLimits limits;
+  for (int i = 0; i < 4096; ++i) ASSERT_EQ(limits.AddQuote(), std::nullopt) << i;
+  EXPECT_EQ(limits.AddText(1, true, std::string(2'097'230, 'x')),
+            "the answer is too large: its table would exceed 256 MiB");
+}
+
 TEST(AnswerLimitsTest, TheDecoderStopsAtTheFirstLimitBeforeAnyLaterError) {
   std::string records = "{}";
   for (std::size_t i = 0; i < kMaxQuotes; ++i) records += ",{}";

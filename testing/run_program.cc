@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace quorvant {
@@ -20,6 +23,32 @@ std::vector<char*> NullTerminated(const std::vector<std::string>& texts) {
   for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
   pointers.push_back(nullptr);
   return pointers;
+}
+
+struct Command {
+  std::string program;
+  std::vector<std::string> args;
+};
+
+// Whether program is built for 32-bit x86, which this machine runs only under an emulator.
+bool IsI386Program(const std::string& program) {
+  unsigned char head[20] = {};
+  std::ifstream file(program, std::ios::binary);
+  file.read(reinterpret_cast<char*>(head), sizeof head);
+  constexpr unsigned char kElfMagic[] = {0x7F, 'E', 'L', 'F'};
+  constexpr unsigned char kMachine386 = 3;  // e_machine, little-endian, at offset 18
+  return file && std::equal(std::begin(kElfMagic), std::end(kElfMagic), head) &&
+         head[18] == kMachine386 && head[19] == 0;
+}
+
+// A program of the build runs under the build's emulator, with its argument zero as given;
+// the machine's own programs, such as /bin/sh, run as they are.
+Command UnderEmulator(const std::string& program, const std::vector<std::string>& args) {
+  const std::string emulator = QUORVANT_TEST_EMULATOR;
+  if (emulator.empty() || !IsI386Program(program)) return {program, args};
+  Command command{emulator, {emulator, "-0", args.empty() ? program : args.front(), program}};
+  if (!args.empty()) command.args.insert(command.args.end(), args.begin() + 1, args.end());
+  return command;
 }
 
 }  // namespace
@@ -38,8 +67,9 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr,
-                                  NullTerminated(args).data(), NullTerminated(env).data());
+  const Command command = UnderEmulator(program, args);
+  const int spawned = posix_spawn(&pid, command.program.c_str(), &actions, nullptr,
+                                  NullTerminated(command.args).data(), NullTerminated(env).data());
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);

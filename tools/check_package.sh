@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Checks the Debian package that tools/setup.sh package made, as CI does: what it holds, its
 # Depends, lintian's verdict, and the program and manual page unpacked into a scratch root.
-#   tools/check_package.sh [PACKAGE]   default: the quorvant_*.deb at the root of the clone
+#   tools/check_package.sh [PACKAGE]   default: the one quorvant_*.deb at the root of the clone
 set -euo pipefail
 [[ $# -eq 0 ]] || deb=$(realpath "$1")
 cd "$(dirname "$0")/.."
-deb=${deb:-$(realpath quorvant_*.deb)}
+if [[ -z ${deb:-} ]]; then
+  packages=(quorvant_*.deb)
+  ((${#packages[@]} == 1)) || { echo "check_package: name the package: ${packages[*]}" >&2; exit 2; }
+  deb=$(realpath "${packages[0]}")
+fi
 # python3-debian reads the copyright file as dpkg's tools do.
 tools/install_missing.sh lintian man-db python3-debian
 
@@ -24,15 +28,19 @@ expected="./usr/bin/quorvant
 # A first upload to Debian closes its intent-to-package bug; this package is not uploaded there.
 lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb"
 
+architecture=$(dpkg-deb -f "$deb" Architecture)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 
-# Depends names the package of every library the program links, as dpkg-shlibdeps finds them.
+# Depends names the package of every library the program links, as dpkg-shlibdeps finds them
+# in the package architecture's own library folders (a cross toolchain has copies of its own).
+multiarch=$(dpkg-architecture -A "$architecture" -qDEB_HOST_MULTIARCH 2>/dev/null)
 depends=$(dpkg-deb -f "$deb" Depends)
 depended=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
 for library in $(readelf -d "$root/usr/bin/quorvant" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  owner=$(dpkg -S "*/$library" | awk -F: 'NR == 1 { print $1 }') || fail "no installed package has $library"
+  owner=$(dpkg -S "*/$multiarch/$library" | awk -F: 'NR == 1 { print $1 }') ||
+    fail "no installed package has $multiarch/$library"
   grep -qx "$owner" <<<"$depended" || fail "Depends ($depends) lacks $owner, which has $library"
 done
 
@@ -58,7 +66,10 @@ for paragraph in copyright.all_files_paragraphs():
             sys.exit(f"no file of the source matches Files: {pattern}")
 PYTHON
 
-banner=$("$root/usr/bin/quorvant" -author) || fail "the installed quorvant -author failed"
+# A package for another architecture runs under its emulator.
+run_under=()
+[[ $architecture == "$(dpkg --print-architecture)" ]] || run_under=(qemu-i386)
+banner=$("${run_under[@]}" "$root/usr/bin/quorvant" -author) || fail "the installed quorvant -author failed"
 [[ $banner == *软件名称：Quorvant* ]] || fail "the installed quorvant -author printed: $banner"
 
 version=$(dpkg-deb -f "$deb" Version)

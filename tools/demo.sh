@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 tools/setup.sh
 build=build/${QUORVANT_PRESET:-default}
-port=47443  # the port quorvant_loopback is built to ask (frontend/CMakeLists.txt)
+# The port that quorvant_loopback is built to ask.
+port=$(sed -n 's/^QUORVANT_LOOPBACK_PORT:STRING=//p' "$build/CMakeCache.txt")
 
 # The end-to-end tests use the same port: take turns with them.
 exec 9>"/tmp/quorvant-loopback-$port.lock"
@@ -20,7 +21,15 @@ trap 'kill "$bank" 2>/dev/null; rm -f "$ready"' EXIT
 bank=$!
 for _ in $(seq 50); do
   [ -s "$ready" ] && break
+  kill -0 "$bank" 2>/dev/null || break
   sleep 0.1
 done
+# The program must not ask whatever else may hold the port.
+if [ ! -s "$ready" ]; then
+  echo "demo: the stand-in bank did not start on 127.0.0.1:$port; if another program holds the" \
+    "port, configure another one: cmake --preset ${QUORVANT_PRESET:-default}" \
+    "-DQUORVANT_LOOPBACK_PORT=N" >&2
+  exit 1
+fi
 # QUORVANT_RUN_UNDER names a program to run it under, such as valgrind with its options.
 ${QUORVANT_RUN_UNDER:-} "$build/frontend/quorvant_loopback" "$@"

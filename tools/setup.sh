@@ -6,8 +6,10 @@
 #   tools/setup.sh bench     the same, with the benchmarks built as well
 #   tools/setup.sh package   build the program for release with Debian's build flags, and its
 #                            Debian package quorvant_VERSION_ARCH.deb at the root of the clone
-# Set QUORVANT_PRESET to build another preset (debug, asan; package always builds release),
-# QUORVANT_CMAKE_ARGS to add settings.
+#                            (another ARCH's package there is kept)
+# Set QUORVANT_TARGET=i386 to cross-build for 32-bit x86 (the tests and the build's own tools
+# then run under qemu-i386; package makes quorvant_VERSION_i386.deb), QUORVANT_PRESET to build
+# another preset (debug, asan; package always builds release), QUORVANT_CMAKE_ARGS to add settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +17,11 @@ command=${1:-}
 case "$command" in
   run | test | bench | package | "") ;;
   *) echo "setup: unknown command $command (run, test, bench or package)" >&2; exit 2 ;;
+esac
+target=${QUORVANT_TARGET:-}
+case "$target" in
+  "" | i386) ;;
+  *) echo "setup: unknown target $target (i386, or none for this machine's own)" >&2; exit 2 ;;
 esac
 
 packages=(
@@ -34,7 +41,23 @@ if [[ $command == bench ]]; then
   packages+=(libbenchmark-dev libutf8proc-dev libsimdjson-dev)
 fi
 
+if [[ $target == i386 ]]; then
+  # The cross compiler, the emulator, and the i386 builds of the libraries beside the host's.
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  packages+=(g++-i686-linux-gnu qemu-user libcurl4-openssl-dev:i386 libssl-dev:i386
+    zlib1g-dev:i386)
+fi
+
 tools/install_missing.sh "${packages[@]}"
+
+# GoogleTest has no i386 package to link: build it from the source that libgtest-dev ships.
+googletest=build/googletest-i386
+if [[ $target == i386 && $command != run && $command != package && ! -d $googletest/lib ]]; then
+  cmake -S /usr/src/googletest -B build/googletest-i386-build -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/i686-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PWD/$googletest" -DCMAKE_INSTALL_LIBDIR=lib >&2
+  cmake --build build/googletest-i386-build --target install >&2
+fi
 
 # The Unicode data that the width tables are checked against (pinned in package-lock.json).
 if [[ $command != run && $command != package && ! -d tools/unicode/node_modules ]]; then
@@ -43,14 +66,16 @@ fi
 
 # What the set-up and the build say goes to standard error, so that standard output of "run"
 # holds the program's output alone.
-preset=${QUORVANT_PRESET:-default}
+preset=${QUORVANT_PRESET:-${target:-default}}
 case "$command" in
   run) settings=(-DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF) ;;
   package)
     # The program alone, with the flags Debian builds its packages with (every hardening on), its
     # files dated by the last commit so that the same commit makes the same package.
-    preset=release
+    preset=release${target:+-$target}
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    # Debian's flags, and dpkg-shlibdeps, for the architecture the package is for.
+    if [[ -n $target ]]; then export DEB_HOST_ARCH=$target; fi
     SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
     export SOURCE_DATE_EPOCH
     settings=(
@@ -68,10 +93,14 @@ fi
 
 case "$command" in
   test) ctest --preset "$preset" ;;
-  run) shift; exec "build/$preset/frontend/quorvant" "$@" ;;
+  run)
+    shift
+    if [[ $target == i386 ]]; then exec qemu-i386 "build/$preset/frontend/quorvant" "$@"; fi
+    exec "build/$preset/frontend/quorvant" "$@" ;;
   package)
-    rm -f "build/$preset"/quorvant_*.deb quorvant_*.deb
-    cpack --preset deb >&2
+    architecture=${target:-$(dpkg --print-architecture)}
+    rm -f "build/$preset"/quorvant_*.deb quorvant_*_"$architecture".deb
+    cpack --preset "deb${target:+-$target}" >&2
     mv "build/$preset"/quorvant_*.deb .
-    ls quorvant_*.deb ;;
+    ls quorvant_*_"$architecture".deb ;;
 esac
