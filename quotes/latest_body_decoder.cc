@@ -102,7 +102,7 @@ class LatestBodyHandler
     return Value(Kind::kNumber, "number " + number_);
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    text_ = ToValidUtf8(std::string_view(text, length));
+    text_ = std::string_view(text, length);
     return Value(Kind::kString, "string");
   }
   bool StartObject() { return Open() && Value(Kind::kObject, "object"); }
@@ -174,7 +174,8 @@ class LatestBodyHandler
         break;
       case BodyField::kMessage:
         if (kind == Kind::kString) {
-          body.Message = std::move(text_);
+          // Never shown: kept as it came, not widened by replacement characters.
+          body.Message = text_;
         } else if (kind != Kind::kNull) {
           BodyMismatch(kind, met, "message", "string");
         }
@@ -214,8 +215,9 @@ class LatestBodyHandler
       if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
     } else if (kind == Kind::kString) {
       const auto field = static_cast<std::size_t>(quote_field_ - kQuoteFields);
-      if (!Within(limits_.AddText(field, quote_field_->shown, text_))) return false;
-      body.Data.back().*(quote_field_->member) = std::move(text_);
+      std::string text = ToValidUtf8(text_);
+      if (!Within(limits_.AddText(field, quote_field_->shown, text))) return false;
+      body.Data.back().*(quote_field_->member) = std::move(text);
     } else if (kind != Kind::kNull) {
       Mismatch(kind, "json: cannot unmarshal " + met + " into GetLatestData field data." +
                          std::string(quote_field_->key) + " of type string");
@@ -279,7 +281,7 @@ class LatestBodyHandler
   int depth_ = 0;  // of the arrays and objects open
   int skip_depth_ = 0;
   std::string number_;
-  std::string text_;
+  std::string_view text_;  // the last string met, in RapidJSON's buffer
   AnswerLimits limits_;
 };
 
