@@ -26,7 +26,7 @@ struct GetLatestData {
 // The envelope of the bank's answer.
 struct GetLatestBody {
   std::int32_t Code = 0;  // 0 means success
-  std::string Message;  // never shown: kept as the bank sent it
+  std::string Message;    // never shown: kept as the bank sent it
   std::vector<GetLatestData> Data;
 };
 
