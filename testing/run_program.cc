@@ -44,8 +44,8 @@ bool IsI386Program(const std::string& program) {
 // A program of the build runs under the build's emulator, with its argument zero as given;
 // the machine's own programs, such as /bin/sh, run as they are.
 Command UnderEmulator(const std::string& program, const std::vector<std::string>& args) {
-  const std::string emulator = QUORVANT_TEST_EMULATOR;
-  if (emulator.empty() || !IsI386Program(program)) return {program, args};
+  const char* const emulator = QUORVANT_TEST_EMULATOR;  // empty in a native build
+  if (*emulator == '\0' || !IsI386Program(program)) return {program, args};
   Command command{emulator, {emulator, "-0", args.empty() ? program : args.front(), program}};
   if (!args.empty()) command.args.insert(command.args.end(), args.begin() + 1, args.end());
   return command;

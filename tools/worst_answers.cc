@@ -92,7 +92,7 @@ WorstAnswer MakeWorstAnswer(const std::string& name) {
   if (name == "ManyQuotesOfLineFeeds") {
     const std::size_t count = kMaxQuoteTextWeight / 256;
     const std::string quote = "{" + Field("currencyCHName", "\\n") + "}";
-    return {name, Answer(count, [&](std::size_t) { return quote; }), {}, true};
+    return {name, Answer(count, [&quote](std::size_t) { return std::string(quote); }), {}, true};
   }
   const std::string widest(kMaxQuoteTextWeight, 'a');
   if (name == "TheWidestName") return WideName(name, widest, true);
