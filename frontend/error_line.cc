@@ -1,6 +1,8 @@
 #include "frontend/error_line.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "textwidth/char_data.h"
 #include "textwidth/utf8.h"
@@ -12,6 +14,24 @@ void AppendEscape(std::string& out, const char* prefix, int digits, unsigned val
   char escape[8];
   std::snprintf(escape, sizeof escape, "%s%0*x", prefix, digits, value);
   out += escape;
+}
+
+constexpr char kRetrievalFailed[] = "获取工商银行牌价错误：";
+
+// "YYYY/MM/DD hh:mm:ss " in stamp: 20 bytes for any year of four digits.
+std::string_view FormatStamp(const std::tm& local_time, char (&stamp)[32]) {
+  const int length =
+      std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ",
+                    local_time.tm_year + 1900, local_time.tm_mon + 1, local_time.tm_mday,
+                    local_time.tm_hour, local_time.tm_min, local_time.tm_sec);
+  return {stamp, std::min(static_cast<std::size_t>(length), sizeof stamp - 1)};
+}
+
+std::tm LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local_time{};
+  localtime_r(&now, &local_time);
+  return local_time;
 }
 
 }  // namespace
@@ -37,18 +57,31 @@ std::string OneTerminalLine(std::string_view text) {
 }
 
 std::string FormatErrorLine(std::string_view error, const std::tm& local_time) {
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", local_time.tm_year + 1900,
-                local_time.tm_mon + 1, local_time.tm_mday, local_time.tm_hour, local_time.tm_min,
-                local_time.tm_sec);
-  return std::string(stamp) + "获取工商银行牌价错误：" + OneTerminalLine(error) + "\r\n";
+  char stamp[32];
+  return std::string(FormatStamp(local_time, stamp)) + kRetrievalFailed + OneTerminalLine(error) +
+         "\r\n";
 }
 
 void WriteErrorLine(OutputStream& err, std::string_view error) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local_time{};
-  localtime_r(&now, &local_time);
-  err.Write(FormatErrorLine(error, local_time));
+  err.Write(FormatErrorLine(error, LocalTimeNow()));
+}
+
+void LoadTimeZone() {
+  // The first conversion reads the zone's file and keeps its names; later ones reuse them.
+  LocalTimeNow();
+}
+
+void WriteOutOfMemoryLine(OutputStream& err) {
+  constexpr std::string_view kRest = "out of memory\r\n";
+  char stamp[32];
+  const std::string_view stamped = FormatStamp(LocalTimeNow(), stamp);
+  char line[sizeof stamp + sizeof kRetrievalFailed + kRest.size()];
+  std::size_t length = 0;
+  for (const std::string_view part : {stamped, std::string_view(kRetrievalFailed), kRest}) {
+    std::memcpy(line + length, part.data(), part.size());
+    length += part.size();
+  }
+  err.Write(std::string_view(line, length));
 }
 
 }  // namespace quorvant

@@ -20,4 +20,12 @@ std::string FormatErrorLine(std::string_view error, const std::tm& local_time);
 // Writes the error line for error, stamped with the local time now, in one write.
 void WriteErrorLine(OutputStream& err, std::string_view error);
 
+// Loads the time zone, so that stamping a line later allocates nothing: call it before anything
+// can run out of memory.
+void LoadTimeZone();
+
+// Writes the error line "out of memory" as WriteErrorLine does, but made on the stack: it
+// allocates nothing as long as err does not (an unbuffered FileDescriptorStream does not).
+void WriteOutOfMemoryLine(OutputStream& err);
+
 }  // namespace quorvant

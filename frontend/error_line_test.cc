@@ -47,8 +47,10 @@ TEST(ErrorLineTest, MakesAnyTextOneLineThatCannotSteerTheTerminal) {
 TEST(ErrorLineTest, WritesOneLineWithTheLocalTimeNow) {
   MemoryStream err;
   WriteErrorLine(err, "x");
-  EXPECT_TRUE(std::regex_match(
-      err.text(), std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：x\r\n)")))
+  WriteOutOfMemoryLine(err);
+  const std::string stamp = R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：)";
+  EXPECT_TRUE(
+      std::regex_match(err.text(), std::regex(stamp + R"(x\r\n)" + stamp + R"(out of memory\r\n)")))
       << err.text();
 }
 

@@ -2,6 +2,9 @@
 // settings that the build compiled in.
 #include <unistd.h>
 
+#include <new>
+
+#include "frontend/error_line.h"
 #include "frontend/run.h"
 #include "quotes/quote_client.h"
 
@@ -13,17 +16,23 @@ extern "C" const char quorvant_roots_end[];
 
 int main(int argc, char** argv) {
   using namespace quorvant;
-  // Standard output gathers the table's lines; standard error speaks at once.
+  LoadTimeZone();
+  // Standard output gathers the table's lines; standard error speaks at once, and so can say
+  // that memory ran out without any.
   FileDescriptorStream out(STDOUT_FILENO, std::size_t{64} << 10);
   FileDescriptorStream err(STDERR_FILENO);
-  const Invocation invocation{std::vector<std::string>(argv, argv + argc), EnvironmentFrom(environ),
-                              out, err};
-  const AuthorContacts contacts{QUORVANT_AUTHOR_URL, QUORVANT_AUTHOR_QQ, QUORVANT_AUTHOR_EMAIL};
-  // The client is built on the call: a run that never retrieves never builds it.
-  const QuoteSource retrieve_quotes = [] {
-    QuoteClient client(QuoteClientConfig{QUORVANT_API_HOST, QUORVANT_SITE_HOST,
-                                         std::string_view(quorvant_roots, quorvant_roots_end)});
-    return GetLatest(client);
-  };
-  return RunQuorvant(invocation, contacts, retrieve_quotes);
+  try {
+    const Invocation invocation{std::vector<std::string>(argv, argv + argc),
+                                EnvironmentFrom(environ), out, err};
+    const AuthorContacts contacts{QUORVANT_AUTHOR_URL, QUORVANT_AUTHOR_QQ, QUORVANT_AUTHOR_EMAIL};
+    // The client is built on the call: a run that never retrieves never builds it.
+    const QuoteSource retrieve_quotes = [] {
+      QuoteClient client(QuoteClientConfig{QUORVANT_API_HOST, QUORVANT_SITE_HOST,
+                                           std::string_view(quorvant_roots, quorvant_roots_end)});
+      return GetLatest(client);
+    };
+    return RunQuorvant(invocation, contacts, retrieve_quotes);
+  } catch (const std::bad_alloc&) {
+    return EndOutOfMemory(out, err);
+  }
 }

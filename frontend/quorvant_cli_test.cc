@@ -1,5 +1,6 @@
 // The built program, run as a user runs it, on the paths that need no network.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "testing/run_program.h"
 
@@ -45,6 +46,14 @@ TEST(QuorvantCliTest, HelpPrintsOnlyTheUsage) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, kUsage);
   EXPECT_EQ(run.out, "");
+}
+
+// As for any filter, a reader that has gone ends the program by the signal, and nothing is said.
+TEST(QuorvantCliTest, AClosedPipeEndsTheProgramBySigpipe) {
+  const ProgramResult run = RunProgram(QUORVANT_BINARY, {QUORVANT_BINARY, "-author"},
+                                       {"PATH=/usr/bin:/bin"}, OutputReader::kGone);
+  EXPECT_EQ(run.signal, SIGPIPE);
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -1,48 +1,20 @@
 // The whole program, built for the loopback bank, fetching from a scripted stand-in and printing
 // what a user sees.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
+#include "testing/loopback_port_lock.h"
+#include "testing/read_file.h"
 #include "testing/run_program.h"
 #include "testing/tls_test_server.h"
 
 namespace quorvant {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// The loopback program asks one fixed port, so the runs that use it take turns, in this checkout
-// and in any other on the machine (tools/demo.sh takes the same lock).
-class LoopbackPortLock {
- public:
-  LoopbackPortLock()
-      : fd_(open(
-            ("/tmp/quorvant-loopback-" + std::to_string(QUORVANT_LOOPBACK_PORT) + ".lock").c_str(),
-            O_CREAT | O_RDWR | O_CLOEXEC, 0666)) {
-    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) ADD_FAILURE() << "cannot lock the loopback port";
-  }
-  ~LoopbackPortLock() { close(fd_); }
-  LoopbackPortLock(const LoopbackPortLock&) = delete;
-  LoopbackPortLock& operator=(const LoopbackPortLock&) = delete;
-
- private:
-  int fd_;
-};
-
 // Runs the program against a bank that answers body, in the environment given.
 ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> env) {
-  const LoopbackPortLock lock;
+  const LoopbackPortLock lock(QUORVANT_LOOPBACK_PORT);
   ScriptedResponse answer;
   answer.body = body;
   const std::string dir = QUORVANT_LOOPBACK_DIR;
@@ -170,7 +142,7 @@ TEST(QuorvantEndToEndTest, AFailedRetrievalWritesOneErrorLineAndExitsWithOne) {
 }
 
 TEST(QuorvantEndToEndTest, AnUnreachableBankIsReportedAsAFailedPost) {
-  const LoopbackPortLock lock;
+  const LoopbackPortLock lock(QUORVANT_LOOPBACK_PORT);
   const ProgramResult run =
       RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, {"PATH=/usr/bin:/bin"});
   EXPECT_EQ(run.status, 1);

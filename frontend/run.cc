@@ -13,7 +13,7 @@ namespace quorvant {
 namespace {
 
 // The status of a run whose output is drawn: a failed write must not look like success. A closed
-// pipe ends quietly, since its reader left on purpose.
+// pipe (when SIGPIPE is ignored) ends quietly, since its reader left on purpose.
 int OutputStatus(const Invocation& invocation, const std::string& program_name) {
   invocation.out.Flush();
   const int error = invocation.out.write_error();
@@ -57,13 +57,18 @@ int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
 
 int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
                 const QuoteSource& retrieve_quotes) {
-  InitTextWidth(invocation.env);
   try {
+    InitTextWidth(invocation.env);
     return RunFlow(invocation, contacts, retrieve_quotes);
   } catch (const std::bad_alloc&) {
-    WriteErrorLine(invocation.err, "out of memory");
-    return 1;
+    return EndOutOfMemory(invocation.out, invocation.err);
   }
+}
+
+int EndOutOfMemory(OutputStream& out, OutputStream& err) {
+  out.Drop();
+  WriteOutOfMemoryLine(err);
+  return 1;
 }
 
 Environment EnvironmentFrom(const char* const* entries) {

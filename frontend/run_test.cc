@@ -123,13 +123,24 @@ TEST(RunQuorvantTest, AFailedWriteIsNoSuccess) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST(RunQuorvantTest, RunningOutOfMemoryEndsWithOneErrorLine) {
-  MemoryStream out;
+TEST(RunQuorvantTest, RunningOutOfMemoryEndsWithOneErrorLineAndDropsTheGatheredOutput) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
   MemoryStream err;
-  const QuoteSource retrieve_quotes = []() -> LatestQuotes { throw std::bad_alloc(); };
-  EXPECT_EQ(RunQuorvant({{"q"}, {}, out, err}, kContacts, retrieve_quotes), 1);
-  EXPECT_EQ(out.text(), "");
+  {
+    FileDescriptorStream out(ends[1], std::size_t{1} << 16);
+    const QuoteSource retrieve_quotes = [&]() -> LatestQuotes {
+      out.Write("+------+ the table had begun\n");
+      throw std::bad_alloc();
+    };
+    EXPECT_EQ(RunQuorvant({{"q"}, {}, out, err}, kContacts, retrieve_quotes), 1);
+  }
+  char got[64];
+  EXPECT_EQ(read(ends[0], got, sizeof got), -1);  // nothing was written
+  close(ends[0]);
+  close(ends[1]);
   EXPECT_TRUE(err.text().ends_with("获取工商银行牌价错误：out of memory\r\n")) << err.text();
+  EXPECT_EQ(err.text().find('\n'), err.text().size() - 1);
 }
 
 TEST(EnvironmentFromTest, SplitsAtTheFirstEqualsSignAndKeepsTheFirstDefinition) {

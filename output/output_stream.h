@@ -16,6 +16,9 @@ class OutputStream {
   virtual void Write(std::string_view bytes) = 0;
   // Hands on whatever a gathering stream still holds.
   virtual void Flush() {}
+  // Forgets whatever a gathering stream still holds, so that a run that fails leaves no part of
+  // its output behind; frees nothing and allocates nothing.
+  virtual void Drop() {}
 
   // The errno of the first write that failed, or 0.
   int write_error() const { return write_error_; }
@@ -29,17 +32,19 @@ class OutputStream {
 
 // Writes to a file descriptor. Without a buffer one Write is one write(2) unless the kernel takes
 // less; with one, Writes are gathered up to buffer_size bytes, so that a table of many lines
-// costs a few system calls instead of one a line, and the rest goes out on Flush.
+// costs a few system calls instead of one a line, and the rest goes out on Flush. What is still
+// gathered when the stream is destroyed is not written: the owner flushes once its output is
+// whole.
 class FileDescriptorStream final : public OutputStream {
  public:
   explicit FileDescriptorStream(int fd, std::size_t buffer_size = 0)
       : fd_(fd), buffer_size_(buffer_size) {}
-  ~FileDescriptorStream() override { Flush(); }
   FileDescriptorStream(const FileDescriptorStream&) = delete;
   FileDescriptorStream& operator=(const FileDescriptorStream&) = delete;
 
   void Write(std::string_view bytes) override;
   void Flush() override;
+  void Drop() override { buffer_.clear(); }
 
  private:
   void WriteAll(std::string_view bytes);

@@ -19,7 +19,7 @@ std::string Drain(int fd) {
   return got;
 }
 
-TEST(FileDescriptorStreamTest, GathersWritesUpToItsBufferAndHandsTheRestOnAtFlush) {
+TEST(FileDescriptorStreamTest, GathersWritesUpToItsBufferAndHandsOnOnlyWhatIsFlushed) {
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
   {
@@ -36,8 +36,13 @@ TEST(FileDescriptorStreamTest, GathersWritesUpToItsBufferAndHandsTheRestOnAtFlus
     gathering.Flush();
     EXPECT_EQ(Drain(ends[0]), "j");
     gathering.Write("k");
+    gathering.Drop();
+    gathering.Flush();
+    EXPECT_EQ(Drain(ends[0]), "");
+    gathering.Write("l");
   }
-  EXPECT_EQ(Drain(ends[0]), "k");  // the last of it goes out when the stream ends
+  // Only the owner knows when the output is whole: what it did not flush is not written.
+  EXPECT_EQ(Drain(ends[0]), "");
 
   FileDescriptorStream direct(ends[1]);
   direct.Write("at once");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -257,10 +258,19 @@ std::optional<std::string> FollowLocation(const Hop& hop, CURLU* target, int fol
   return std::nullopt;
 }
 
+// A transfer handle, OpenSSL's default library context made first: OpenSSL 3.0 makes that context
+// on first use and, when memory runs out there, goes on with a context that has no locks and
+// crashes at the next use, deep inside libcurl. Made here, its failure is seen and ends the run
+// as running out of memory.
+CURL* NewTransferHandle() {
+  if (OSSL_LIB_CTX_get0_global_default() == nullptr) throw std::bad_alloc();
+  return curl_easy_init();
+}
+
 }  // namespace
 
 HttpsClient::HttpsClient(std::string_view roots)
-    : trust_store_(roots), curl_(curl_easy_init()), error_buffer_() {
+    : trust_store_(roots), curl_(NewTransferHandle()), error_buffer_() {
   static_assert(sizeof error_buffer_ == CURL_ERROR_SIZE);
   CURL* curl = static_cast<CURL*>(curl_);
   if (curl == nullptr) {

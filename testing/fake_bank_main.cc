@@ -7,24 +7,15 @@
 #include <unistd.h>
 
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 
+#include "testing/read_file.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot read " + path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 int Usage() {
   std::cerr << "usage: fake_bank --write-certs DIR\n"
@@ -48,10 +39,10 @@ int main(int argc, char** argv) {
       return Usage();
     }
     quorvant::ScriptedResponse response;
-    response.body = ReadFile(options["--body"]);
+    response.body = quorvant::ReadFile(options["--body"]);
     const int port = options.count("--port") ? std::stoi(options["--port"]) : 0;
-    quorvant::TlsTestServer server(ReadFile(options["--cert"]), ReadFile(options["--key"]),
-                                   {response}, port);
+    quorvant::TlsTestServer server(quorvant::ReadFile(options["--cert"]),
+                                   quorvant::ReadFile(options["--key"]), {response}, port);
     std::cout << server.port() << std::endl;
     for (;;) pause();
   } catch (const std::exception& error) {

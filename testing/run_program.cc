@@ -54,27 +54,39 @@ Command UnderEmulator(const std::string& program, const std::vector<std::string>
 }  // namespace
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env,
+                         const std::vector<std::string>& env, OutputReader output_reader,
                          std::chrono::milliseconds time_limit) {
   std::array<int, 2> out_pipe{};
   std::array<int, 2> err_pipe{};
   if (pipe2(out_pipe.data(), O_CLOEXEC) != 0 || pipe2(err_pipe.data(), O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  if (output_reader == OutputReader::kGone) {
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t default_action;
+  sigemptyset(&default_action);
+  sigaddset(&default_action, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &default_action);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
   const Command command = UnderEmulator(program, args);
-  const int spawned = posix_spawn(&pid, command.program.c_str(), &actions, nullptr,
+  const int spawned = posix_spawn(&pid, command.program.c_str(), &actions, &attributes,
                                   NullTerminated(command.args).data(), NullTerminated(env).data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);
   if (spawned != 0) {
-    close(out_pipe[0]);
+    if (out_pipe[0] >= 0) close(out_pipe[0]);
     close(err_pipe[0]);
     throw std::runtime_error("cannot start " + program);
   }
@@ -83,7 +95,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   std::array<pollfd, 2> fds{{{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}}};
   std::array<std::string*, 2> sinks{&result.out, &result.err};
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
-  int open_pipes = 2;
+  int open_pipes = out_pipe[0] >= 0 ? 2 : 1;
   while (open_pipes > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -116,6 +128,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     waited = waitpid(pid, &wait_status, 0);
   } while (waited < 0 && errno == EINTR);
   if (waited == pid && WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+  if (waited == pid && WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   return result;
 }
 

@@ -8,14 +8,20 @@ namespace quorvant {
 
 struct ProgramResult {
   int status = -1;  // exit status; -1 when the program did not exit normally
+  int signal = 0;   // the signal that ended the program, or 0
   std::string out;
   std::string err;
 };
 
+// Who reads the program's standard output: the caller, or no one (a pipe whose reader has gone).
+enum class OutputReader { kCaller, kGone };
+
 // Runs program with args (argument zero is args[0]) and exactly the environment env
-// ("NAME=value" entries), with no standard input; kills it once time_limit has passed.
+// ("NAME=value" entries), with no standard input and with SIGPIPE's default action whatever the
+// caller's; kills it once time_limit has passed.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& env,
+                         OutputReader output_reader = OutputReader::kCaller,
                          std::chrono::milliseconds time_limit = std::chrono::seconds(20));
 
 }  // namespace quorvant

@@ -1,0 +1,124 @@
+// Loaded with LD_PRELOAD, makes one allocation of a program fail, counting those made from main
+// on, so that a test can show what the program does when memory runs out at that point:
+//   QUORVANT_FAIL_ALLOCATION=N       the N-th allocation from main on fails (1 is the first)
+//   QUORVANT_FAIL_ALLOCATION_MODE    "once" (the default) or "onward": N and every later one fail
+//   QUORVANT_ALLOCATION_COUNT_FILE   at exit, the number of allocations counted is written there
+// Every allocation function of the C library is replaced; operator new and the libraries that
+// the program links (OpenSSL, libcurl, zlib) all come down to them. The memory itself comes from
+// the C library's own allocator, so free needs no replacement.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// The C library's names are reserved and its declarations' parameters are named as reserved too:
+// this file has to use the first and cannot match the second.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+}
+
+// NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<unsigned long> counted{0};
+unsigned long fail_at = 0;  // 0: none fails
+bool fail_onward = false;
+const char* count_file = nullptr;
+
+// Counts one allocation and tells whether it is to fail.
+bool Fails() {
+  if (!counting.load(std::memory_order_relaxed)) return false;
+  const unsigned long index = counted.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (fail_at == 0 || index < fail_at || (index > fail_at && !fail_onward)) return false;
+  errno = ENOMEM;
+  return true;
+}
+
+using MainFunction = int (*)(int, char**, char**);
+MainFunction real_main = nullptr;
+
+int CountingMain(int argc, char** argv, char** envp) {
+  if (const char* index = std::getenv("QUORVANT_FAIL_ALLOCATION")) {
+    fail_at = std::strtoul(index, nullptr, 10);
+  }
+  const char* mode = std::getenv("QUORVANT_FAIL_ALLOCATION_MODE");
+  fail_onward = mode != nullptr && std::strcmp(mode, "onward") == 0;
+  count_file = std::getenv("QUORVANT_ALLOCATION_COUNT_FILE");
+  counting = true;
+  return real_main(argc, argv, envp);
+}
+
+__attribute__((destructor)) void WriteCount() {
+  if (count_file == nullptr) return;
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "%lu\n", counted.load());
+  const int fd = open(count_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  if (write(fd, text, static_cast<std::size_t>(length)) != length) std::abort();
+  close(fd);
+}
+
+}  // namespace
+
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
+extern "C" {
+
+// The C library calls main from here: wrapping it starts the count at main.
+int __libc_start_main(MainFunction main, int argc, char** argv, void (*init)(), void (*fini)(),
+                      void (*rtld_fini)(), void* stack_end) {
+  using StartMain = int (*)(MainFunction, int, char**, void (*)(), void (*)(), void (*)(), void*);
+  auto* const start = reinterpret_cast<StartMain>(dlsym(RTLD_NEXT, "__libc_start_main"));
+  real_main = main;
+  return start(CountingMain, argc, argv, init, fini, rtld_fini, stack_end);
+}
+
+void* malloc(std::size_t size) { return Fails() ? nullptr : __libc_malloc(size); }
+
+void* calloc(std::size_t count, std::size_t size) {
+  return Fails() ? nullptr : __libc_calloc(count, size);
+}
+
+void* realloc(void* block, std::size_t size) {
+  return Fails() ? nullptr : __libc_realloc(block, size);
+}
+
+void* reallocarray(void* block, std::size_t count, std::size_t size) {
+  std::size_t total = 0;
+  if (__builtin_mul_overflow(count, size, &total)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return realloc(block, total);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) {
+  return Fails() ? nullptr : __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+
+int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* const allocated = memalign(alignment, size);
+  if (allocated == nullptr) return ENOMEM;
+  *block = allocated;
+  return 0;
+}
+
+void* valloc(std::size_t size) { return memalign(static_cast<std::size_t>(getpagesize()), size); }
+
+}  // extern "C"
+// NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
