@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 tools/setup.sh
 build=build/${QUORVANT_PRESET:-default}
-port=47443  # the port quorvant_loopback is built to ask (frontend/CMakeLists.txt)
+# The port that quorvant_loopback is built to ask.
+port=$(sed -n 's/^QUORVANT_LOOPBACK_PORT:STRING=//p' "$build/CMakeCache.txt")
 "$build/testing/allocation_sweep" "$build/frontend/quorvant_loopback" \
   "$build/testing/liballocation_failure_shim.so" "$build/loopback" testing/answers/demo.json "$port"
