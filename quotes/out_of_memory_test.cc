@@ -28,11 +28,6 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
-// What the operator new above gives back goes back to malloc's heap (the sanitizers check that
-// the two match).
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-
 namespace quorvant {
 namespace {
 
