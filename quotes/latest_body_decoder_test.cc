@@ -9,6 +9,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvant {
@@ -197,6 +198,9 @@ TEST(DecodeLatestBodyDeathTest, ThrowsWhenTheParserRunsOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's own reservations defeat an address-space limit";
 #endif
+  if (!std::string_view(QUORVANT_TEST_EMULATOR).empty()) {
+    GTEST_SKIP() << "the emulator ignores an address-space limit";
+  }
   constexpr rlim_t kHeadroom = rlim_t{16} << 20;
   const std::string json = "[\"" + std::string(4 * kHeadroom, 'a') + "\"]";
   EXPECT_EXIT(DecodeWithinHeadroom(json, kHeadroom), ::testing::ExitedWithCode(0), "");
