@@ -14,6 +14,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -349,6 +350,10 @@ TEST_P(WorstAnswerTest, IsDrawnWithinTheMemoryBoundOrRefused) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the bound and the time are those of an optimised build";
 #endif
+  // Under an emulator the peak is the emulator's and the time ten times the program's own.
+  if (!std::string_view(QUORVANT_TEST_EMULATOR).empty()) {
+    GTEST_SKIP() << "the bound and the time are those of a program run natively";
+  }
   WorstAnswer answer = MakeWorstAnswer(GetParam());
   Environment env(answer.environment.begin(), answer.environment.end());
   env.emplace("TERM", "xterm-256color");
