@@ -28,6 +28,8 @@ class AnswerLimits {
  public:
   static constexpr std::size_t kFields = 10;
 
+  AnswerLimits();
+
   // Before another quote.
   std::optional<std::string> AddQuote();
   // A text of the quote field with the given index, shown in the table or not.
@@ -35,6 +37,8 @@ class AnswerLimits {
 
  private:
   std::optional<std::string> CheckTable() const;
+  // Raises widest to weight, and the line's bytes with it.
+  void Widen(std::uint64_t& widest, std::uint64_t weight);
 
   std::uint64_t quotes_ = 0;
   std::uint64_t text_weight_ = 0;
@@ -43,6 +47,11 @@ class AnswerLimits {
   // columns than bytes.
   std::array<std::uint64_t, kFields> widest_{};
   std::array<std::uint64_t, kFields> widest_narrower_{};
+  // The most bytes a table line may take. A cell is padded to its column's width, which is at
+  // most the widest text's bytes. A plain text takes a column a byte, so its padding and it make
+  // no more than that; a text drawn narrower than its bytes (wide or zero-width characters,
+  // colour) may add its own bytes: the fixed bytes, the widest texts and the widest narrower ones.
+  std::uint64_t line_bytes_;
 };
 
 }  // namespace quorvant

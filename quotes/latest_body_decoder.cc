@@ -46,8 +46,7 @@ char32_t FoldTowardsAscii(char32_t code_point) {
   return code_point;
 }
 
-// Whether key names the field field_key. Exact matches need no pass of their own: no two of our
-// keys fold alike, so the first match under folding is the exact one whenever there is one.
+// Whether key names the field field_key under case folding.
 bool KeyMatches(std::string_view key, std::string_view field_key) {
   std::size_t pos = 0;
   for (const char c : field_key) {
@@ -94,19 +93,19 @@ class LatestBodyHandler
   std::optional<std::string> too_large;
   bool too_deep = false;
 
-  bool Null() { return Value(Kind::kNull, "null"); }
-  bool Bool(bool) { return Value(Kind::kBool, "bool"); }
+  bool Null() { return Value(Kind::kNull); }
+  bool Bool(bool) { return Value(Kind::kBool); }
   bool RawNumber(const char*, rapidjson::SizeType length, bool) {
     // The stream stands right after the stand-in "0", where the number itself starts.
     number_ = NumberAt(json_, stream_.Tell() - length);
-    return Value(Kind::kNumber, "number " + number_);
+    return Value(Kind::kNumber);
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     text_ = std::string_view(text, length);
-    return Value(Kind::kString, "string");
+    return Value(Kind::kString);
   }
-  bool StartObject() { return Open() && Value(Kind::kObject, "object"); }
-  bool StartArray() { return Open() && Value(Kind::kArray, "array"); }
+  bool StartObject() { return Open() && Value(Kind::kObject); }
+  bool StartArray() { return Open() && Value(Kind::kArray); }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
     if (skip_depth_ == 0) SelectField(std::string_view(text, length));
     return true;
@@ -126,58 +125,64 @@ class LatestBodyHandler
                     : KeyMatches(key, "data")    ? BodyField::kData
                                                  : BodyField::kNone;
     } else {
-      quote_field_ = nullptr;
-      for (const TextField& field : kQuoteFields) {
-        if (KeyMatches(key, field.key)) {
-          quote_field_ = &field;
-          break;
-        }
-      }
+      quote_field_ = QuoteFieldNamed(key);
     }
   }
 
-  bool Value(Kind kind, const std::string& met) {
+  // The bank spells every key exactly, so that is looked for first. No two of our keys fold
+  // alike: when a key matches one exactly, no other matches it under folding.
+  static const TextField* QuoteFieldNamed(std::string_view key) {
+    for (const TextField& field : kQuoteFields) {
+      if (key == field.key) return &field;
+    }
+    for (const TextField& field : kQuoteFields) {
+      if (KeyMatches(key, field.key)) return &field;
+    }
+    return nullptr;
+  }
+
+  bool Value(Kind kind) {
     if (skip_depth_ > 0) {
       if (kind == Kind::kObject || kind == Kind::kArray) ++skip_depth_;
       return true;
     }
     switch (level_) {
       case Level::kTop:
-        return TopValue(kind, met);
+        return TopValue(kind);
       case Level::kBody:
-        return BodyValue(kind, met);
+        return BodyValue(kind);
       case Level::kData:
-        return DataElement(kind, met);
+        return DataElement(kind);
       case Level::kQuote:
-        return QuoteValue(kind, met);
+        return QuoteValue(kind);
     }
     return true;
   }
 
-  bool TopValue(Kind kind, const std::string& met) {
+  bool TopValue(Kind kind) {
     if (kind == Kind::kObject) {
       level_ = Level::kBody;
     } else if (kind != Kind::kNull) {
-      Mismatch(kind, "json: cannot unmarshal " + met + " into value of type GetLatestBody");
+      Mismatch(kind, "value of type GetLatestBody");
     }
     return true;
   }
 
-  bool BodyValue(Kind kind, const std::string& met) {
+  bool BodyValue(Kind kind) {
     switch (body_field_) {
       case BodyField::kNone:
         if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
         break;
       case BodyField::kCode:
         if (kind == Kind::kNumber && ParseCode()) break;
-        if (kind != Kind::kNull) BodyMismatch(kind, met, "code", "int32");
+        if (kind != Kind::kNull) BodyMismatch(kind, "code", "int32");
         break;
       case BodyField::kMessage:
         if (kind == Kind::kString) {
           // Never shown: kept as it came, not widened by replacement characters.
           body.Message = text_;
         } else if (kind != Kind::kNull) {
-          BodyMismatch(kind, met, "message", "string");
+          BodyMismatch(kind, "message", "string");
         }
         break;
       case BodyField::kData:
@@ -192,25 +197,25 @@ class LatestBodyHandler
             level_ = Level::kData;
           }
         } else {
-          BodyMismatch(kind, met, "data", "[]GetLatestData");
+          BodyMismatch(kind, "data", "[]GetLatestData");
         }
         break;
     }
     return true;
   }
 
-  bool DataElement(Kind kind, const std::string& met) {
+  bool DataElement(Kind kind) {
     if (kind == Kind::kObject || kind == Kind::kNull) {
       if (!Within(limits_.AddQuote())) return false;
       body.Data.emplace_back();
       if (kind == Kind::kObject) level_ = Level::kQuote;
     } else {
-      BodyMismatch(kind, met, "data", "GetLatestData");
+      BodyMismatch(kind, "data", "GetLatestData");
     }
     return true;
   }
 
-  bool QuoteValue(Kind kind, const std::string& met) {
+  bool QuoteValue(Kind kind) {
     if (quote_field_ == nullptr) {
       if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
     } else if (kind == Kind::kString) {
@@ -219,8 +224,8 @@ class LatestBodyHandler
       if (!Within(limits_.AddText(field, quote_field_->shown, text))) return false;
       body.Data.back().*(quote_field_->member) = std::move(text);
     } else if (kind != Kind::kNull) {
-      Mismatch(kind, "json: cannot unmarshal " + met + " into GetLatestData field data." +
-                         std::string(quote_field_->key) + " of type string");
+      Mismatch(kind,
+               "GetLatestData field data." + std::string(quote_field_->key) + " of type string");
     }
     return true;
   }
@@ -255,10 +260,8 @@ class LatestBodyHandler
     return true;
   }
 
-  void BodyMismatch(Kind kind, const std::string& met, std::string_view key,
-                    std::string_view type) {
-    Mismatch(kind, "json: cannot unmarshal " + met + " into GetLatestBody field " +
-                       std::string(key) + " of type " + std::string(type));
+  void BodyMismatch(Kind kind, std::string_view key, std::string_view type) {
+    Mismatch(kind, "GetLatestBody field " + std::string(key) + " of type " + std::string(type));
   }
 
   // Stops the reading at once: a limit outranks every error that may follow.
@@ -267,10 +270,30 @@ class LatestBodyHandler
     return !too_large;
   }
 
-  // Keeps the first mismatch; a container met in the wrong place is skipped as a whole.
-  void Mismatch(Kind kind, std::string text) {
-    if (!mismatch) mismatch = std::move(text);
+  // Keeps the first mismatch, of a value of kind read into target; a container met in the wrong
+  // place is skipped as a whole.
+  void Mismatch(Kind kind, const std::string& target) {
+    if (!mismatch) mismatch = "json: cannot unmarshal " + Met(kind) + " into " + target;
     if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
+  }
+
+  // The value met, as the error texts name it.
+  std::string Met(Kind kind) const {
+    switch (kind) {
+      case Kind::kNull:
+        return "null";
+      case Kind::kBool:
+        return "bool";
+      case Kind::kNumber:
+        return "number " + std::string(number_);
+      case Kind::kString:
+        return "string";
+      case Kind::kObject:
+        return "object";
+      case Kind::kArray:
+        return "array";
+    }
+    return {};
   }
 
   const ReaderInput& stream_;
@@ -280,8 +303,8 @@ class LatestBodyHandler
   const TextField* quote_field_ = nullptr;
   int depth_ = 0;  // of the arrays and objects open
   int skip_depth_ = 0;
-  std::string number_;
-  std::string_view text_;  // the last string met, in RapidJSON's buffer
+  std::string_view number_;  // the last number met, in the answer
+  std::string_view text_;    // the last string met, in RapidJSON's buffer
   AnswerLimits limits_;
 };
 

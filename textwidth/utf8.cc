@@ -24,28 +24,40 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   }
 }
 
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
+namespace {
+
+// The length of the longest valid start of text; ASCII, the common case, is stepped over at once.
+std::size_t ValidUtf8Prefix(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    if (IsInvalidByte(decoded)) return false;
+    if (IsInvalidByte(decoded)) break;
     pos += decoded.length;
   }
-  return true;
+  return pos;
 }
 
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) { return ValidUtf8Prefix(text) == text.size(); }
+
 std::string ToValidUtf8(std::string_view text) {
+  std::size_t valid = ValidUtf8Prefix(text);
+  if (valid == text.size()) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    if (IsInvalidByte(decoded)) {
-      AppendUtf8(out, kReplacementCharacter);
-    } else {
-      out.append(text.substr(pos, decoded.length));
-    }
-    pos += decoded.length;
+  for (;;) {
+    out.append(text.substr(0, valid));
+    if (valid == text.size()) return out;
+    // An invalid byte is one byte long.
+    AppendUtf8(out, kReplacementCharacter);
+    text.remove_prefix(valid + 1);
+    valid = ValidUtf8Prefix(text);
   }
-  return out;
 }
 
 }  // namespace quorvant
