@@ -1,14 +1,16 @@
 // Decoding a large answer into quote records: RapidJSON 1.1.0, which the program decodes with
 // through its SAX handler, against simdjson 3.0.1. tools/bench.sh runs it on the answer of
 // 100,000 quotes it generates:  json_decode_bench ANSWER.json [--benchmark_... flags]
-// Every variant fills a std::vector<GetLatestData> the same way, without reserving, as the
-// program's decoder does; the bare passes show what the libraries alone cost.
+// Every variant fills a std::vector<GetLatestData> the same way, without reserving, each text a
+// view into what holds it once (the answer or the library's buffer); the bare passes show what
+// the libraries alone cost.
 #include <benchmark/benchmark.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <simdjson.h>
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -25,7 +27,7 @@ namespace {
 std::string answer;             // read once by main
 std::size_t answer_quotes = 0;  // as the program's decoder counts them
 
-using TextMember = std::string GetLatestData::*;
+using TextMember = std::string_view GetLatestData::*;
 
 // The keys as the bank spells them; the program's decoder also accepts them case-folded, which
 // these plain passes leave out.
@@ -65,7 +67,8 @@ void Report(benchmark::State& state, std::size_t quotes) {
 void BM_ProgramDecoder(benchmark::State& state) {
   std::size_t quotes = 0;
   for (auto _ : state) {
-    DecodedLatestBody decoded = DecodeLatestBody(answer);
+    std::deque<std::string> made;
+    DecodedLatestBody decoded = DecodeLatestBody(answer, made);
     if (decoded.error) {
       state.SkipWithError(decoded.error->c_str());
       return;
@@ -77,9 +80,12 @@ void BM_ProgramDecoder(benchmark::State& state) {
 }
 
 // Fills records from RapidJSON's events and nothing else: the quotes are the objects of the top
-// object's "data" array.
+// object's "data" array. RapidJSON reuses its buffer, so a text refers into the answer where it
+// stands there as it is, and is kept apart otherwise.
 class RecordsHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RecordsHandler> {
  public:
+  explicit RecordsHandler(const rapidjson::MemoryStream& stream) : stream_(stream) {}
+
   std::vector<GetLatestData> records;
 
   bool StartObject() {
@@ -110,12 +116,19 @@ class RecordsHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Re
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     if (depth_ == 3 && in_data_ && member_ != nullptr) {
-      records.back().*member_ = std::string_view(text, length);
+      const std::string_view unescaped(text, length);
+      const std::size_t end = stream_.Tell() - 1;  // the closing quote
+      const std::string_view as_it_stands = std::string_view(answer).substr(end - length, length);
+      records.back().*member_ = as_it_stands == unescaped
+                                    ? as_it_stands
+                                    : std::string_view(kept_.emplace_back(unescaped));
     }
     return true;
   }
 
  private:
+  const rapidjson::MemoryStream& stream_;
+  std::deque<std::string> kept_;
   int depth_ = 0;
   bool in_data_ = false;
   TextMember member_ = nullptr;
@@ -129,7 +142,7 @@ void BM_RapidJsonSaxRecords(benchmark::State& state) {
   std::size_t quotes = 0;
   for (auto _ : state) {
     rapidjson::MemoryStream stream(answer.data(), answer.size());
-    RecordsHandler handler;
+    RecordsHandler handler(stream);
     rapidjson::Reader reader;
     if (reader.Parse<kProgramFlags>(stream, handler).IsError()) {
       state.SkipWithError("RapidJSON found an error");
@@ -271,7 +284,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   quorvant::answer = text.str();
-  const quorvant::DecodedLatestBody decoded = quorvant::DecodeLatestBody(quorvant::answer);
+  std::deque<std::string> made;
+  const quorvant::DecodedLatestBody decoded = quorvant::DecodeLatestBody(quorvant::answer, made);
   if (decoded.error) {
     std::cerr << "json_decode_bench: " << *decoded.error << "\n";
     return 1;

@@ -49,7 +49,7 @@ int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
     WriteErrorLine(invocation.err, *latest.error);
     return 1;  // a failed retrieval must not look like success to a script
   }
-  PrintTable(invocation.out, std::move(latest.data));
+  PrintTable(invocation.out, latest.data);
   return OutputStatus(invocation, program_name);
 }
 

@@ -3,6 +3,7 @@
 // GetLatestData's ten fields in order.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,20 +18,21 @@ namespace {
 using quorvant::GetLatestData;
 using quorvant::fuzz::Require;
 
-constexpr std::string GetLatestData::*kFields[] = {
+constexpr std::string_view GetLatestData::*kFields[] = {
     &GetLatestData::CurrencyType, &GetLatestData::CurrencyCHName, &GetLatestData::CurrencyENName,
     &GetLatestData::Reference,    &GetLatestData::ForeignBuy,     &GetLatestData::ForeignSell,
     &GetLatestData::CashBuy,      &GetLatestData::CashSell,       &GetLatestData::PublishDate,
     &GetLatestData::PublishTime,
 };
 
-std::vector<GetLatestData> Records(std::string_view text) {
+// The records refer to their fields, which texts keeps.
+std::vector<GetLatestData> Records(std::string_view text, std::deque<std::string>& texts) {
   std::vector<GetLatestData> records;
   for (const std::string& record : quorvant::fuzz::SplitAt(text, '\xff')) {
     GetLatestData& quote = records.emplace_back();
     const std::vector<std::string> fields = quorvant::fuzz::SplitAt(record, '\0');
     for (std::size_t i = 0; i < fields.size() && i < std::size(kFields); ++i) {
-      quote.*kFields[i] = fields[i];
+      quote.*kFields[i] = texts.emplace_back(fields[i]);
     }
   }
   return records;
@@ -63,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   quorvant::fuzz::UseWidthMode(data[0] % 2 == 1);
   quorvant::MemoryStream out;
-  quorvant::PrintTable(out, Records(quorvant::fuzz::AsText(data + 1, size - 1)));
+  std::deque<std::string> texts;
+  quorvant::PrintTable(out, Records(quorvant::fuzz::AsText(data + 1, size - 1), texts));
   const std::string& text = out.text();
 
   Require(text.ends_with('\n'), "the report ends with a line feed");

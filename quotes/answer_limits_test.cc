@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
+
 #include "quotes/latest_body_decoder.h"
 
 namespace quorvant {
@@ -75,13 +78,14 @@ TEST(AnswerLimitsTest, ATableBeyondFourGibibytesIsRefusedOnEveryMachine) {
 }
 
 TEST(AnswerLimitsTest, TheDecoderStopsAtTheFirstLimitBeforeAnyLaterError) {
+  std::deque<std::string> made;
   std::string records = "{}";
   for (std::size_t i = 0; i < kMaxQuotes; ++i) records += ",{}";
-  EXPECT_EQ(DecodeLatestBody(R"({"code":0,"data":[)" + records + "]}").error,
+  EXPECT_EQ(DecodeLatestBody(R"({"code":0,"data":[)" + records + "]}", made).error,
             "the answer is too large: more than 200000 quotes");
-  EXPECT_EQ(DecodeLatestBody(R"({"code":0,"data":[)" + records + ", broken").error,
+  EXPECT_EQ(DecodeLatestBody(R"({"code":0,"data":[)" + records + ", broken", made).error,
             "the answer is too large: more than 200000 quotes");
-  EXPECT_EQ(DecodeLatestBody(R"({"code":0,"data":[)" + records.substr(3) + "]}").error,
+  EXPECT_EQ(DecodeLatestBody(R"({"code":0,"data":[)" + records.substr(3) + "]}", made).error,
             std::nullopt);
 }
 

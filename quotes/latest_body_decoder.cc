@@ -19,7 +19,7 @@ namespace {
 
 struct TextField {
   std::string_view key;
-  std::string GetLatestData::*member;
+  std::string_view GetLatestData::*member;
   bool shown;  // in the quote table
 };
 
@@ -85,8 +85,8 @@ class ParserStackAllocator {
 class LatestBodyHandler
     : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LatestBodyHandler> {
  public:
-  LatestBodyHandler(const ReaderInput& stream, std::string_view json)
-      : stream_(stream), json_(json) {}
+  LatestBodyHandler(const ReaderInput& stream, std::string_view json, std::deque<std::string>& made)
+      : stream_(stream), json_(json), made_(made) {}
 
   GetLatestBody body;
   std::optional<std::string> mismatch;
@@ -220,14 +220,26 @@ class LatestBodyHandler
       if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
     } else if (kind == Kind::kString) {
       const auto field = static_cast<std::size_t>(quote_field_ - kQuoteFields);
-      std::string text = ToValidUtf8(text_);
+      const std::string_view text = Kept(text_);
       if (!Within(limits_.AddText(field, quote_field_->shown, text))) return false;
-      body.Data.back().*(quote_field_->member) = std::move(text);
+      body.Data.back().*(quote_field_->member) = text;
     } else if (kind != Kind::kNull) {
       Mismatch(kind,
                "GetLatestData field data." + std::string(quote_field_->key) + " of type string");
     }
     return true;
+  }
+
+  // text, which RapidJSON has unescaped into its own buffer, where it stays: in the answer when it
+  // stands there as it is (the stream is just past its closing quote), else made anew, valid UTF-8
+  // either way.
+  std::string_view Kept(std::string_view text) {
+    const std::size_t end = stream_.Tell() - 1;
+    if (text.size() <= end) {
+      const std::string_view in_answer = json_.substr(end - text.size(), text.size());
+      if (in_answer == text && IsValidUtf8(text)) return in_answer;
+    }
+    return made_.emplace_back(ToValidUtf8(text));
   }
 
   // Stops the reading at a level beyond the limit, before RapidJSON's stack grows further.
@@ -298,6 +310,7 @@ class LatestBodyHandler
 
   const ReaderInput& stream_;
   std::string_view json_;
+  std::deque<std::string>& made_;
   Level level_ = Level::kTop;
   BodyField body_field_ = BodyField::kNone;
   const TextField* quote_field_ = nullptr;
@@ -310,9 +323,9 @@ class LatestBodyHandler
 
 }  // namespace
 
-DecodedLatestBody DecodeLatestBody(std::string_view json) {
+DecodedLatestBody DecodeLatestBody(std::string_view json, std::deque<std::string>& made) {
   ReaderInput stream(json);
-  LatestBodyHandler handler(stream, json);
+  LatestBodyHandler handler(stream, json, made);
   ParserStackAllocator allocator;
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ParserStackAllocator> reader(
       &allocator);

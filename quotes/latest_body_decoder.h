@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,9 @@ struct DecodedLatestBody {
 
 // Decodes the bank's JSON answer. Keys match a field exactly or under simple case folding,
 // unknown keys are ignored, null leaves a field as it is (and empties the quote list), and a
-// value of the wrong kind fails the decoding once the whole text has been checked.
-DecodedLatestBody DecodeLatestBody(std::string_view json);
+// value of the wrong kind fails the decoding once the whole text has been checked. A quote text
+// refers into json where it stands there as it is, which is nearly always, and otherwise into a
+// text added to made: both must outlive the quotes.
+DecodedLatestBody DecodeLatestBody(std::string_view json, std::deque<std::string>& made);
 
 }  // namespace quorvant

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <new>
 #include <string>
@@ -16,21 +17,27 @@ namespace quorvant {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
-GetLatestData CashBuy(std::string value) {
+// The texts that decoding makes, kept for the whole test run so that every quote stays valid.
+std::deque<std::string> made_texts;
+
+DecodedLatestBody Decode(std::string_view json) { return DecodeLatestBody(json, made_texts); }
+
+GetLatestData CashBuy(std::string_view value) {
   GetLatestData quote;
-  quote.CashBuy = std::move(value);
+  quote.CashBuy = value;
   return quote;
 }
 
-GetLatestData ChineseName(std::string value) {
+GetLatestData ChineseName(std::string_view value) {
   GetLatestData quote;
-  quote.CurrencyCHName = std::move(value);
+  quote.CurrencyCHName = value;
   return quote;
 }
 
 TEST(DecodeLatestBodyTest, FillsEveryFieldOfAQuote) {
-  const DecodedLatestBody decoded = DecodeLatestBody(R"({"code":0,"message":"ok","data":[
+  const DecodedLatestBody decoded = Decode(R"({"code":0,"message":"ok","data":[
       {"currencyType":"014","currencyCHName":"美元","currencyENName":"USD","reference":"r",
        "foreignBuy":"718.93","foreignSell":"721.93","cashBuy":"712.85","cashSell":"721.93",
        "publishDate":"2024-05-17","publishTime":"10:30:01"}]})");
@@ -81,7 +88,7 @@ TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
       {R"({"data":[{"currencyCHName":"\u7f8e\u5143 \"q\" \\ \/ \b\f\n\r\t"}]})",
        0,
        {ChineseName("美元 \"q\" \\ / \b\f\n\r\t")}},
-      {R"({"data":[{"currencyCHName":"a\u0000b"}]})", 0, {ChineseName("a\0b"s)}},
+      {R"({"data":[{"currencyCHName":"a\u0000b"}]})", 0, {ChineseName("a\0b"sv)}},
       // Invalid UTF-8 and escaped lone surrogates become U+FFFD, one for each.
       {"{\"data\":[{\"currencyCHName\":\"a\xff\xfe"
        "b\xe7\xbe\"}]}",
@@ -92,7 +99,7 @@ TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
        {ChineseName("\uFFFD|\uFFFDx|\U0001F600|\uFFFD\U0001F600|\uFFFDA")}},
   };
   for (const auto& c : cases) {
-    const DecodedLatestBody decoded = DecodeLatestBody(c.json);
+    const DecodedLatestBody decoded = Decode(c.json);
     ASSERT_FALSE(decoded.error) << c.json << ": " << *decoded.error;
     EXPECT_EQ(decoded.body.Code, c.code) << c.json;
     EXPECT_EQ(decoded.body.Data, c.data) << c.json;
@@ -105,10 +112,26 @@ TEST(DecodeLatestBodyTest, DecodesManyBigNumbersInOnePass) {
   for (int i = 1; i < 20'000; ++i) json += ",1e999";
   json += "]}";
   const auto start = std::chrono::steady_clock::now();
-  const DecodedLatestBody decoded = DecodeLatestBody(json);
+  const DecodedLatestBody decoded = Decode(json);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_FALSE(decoded.error) << *decoded.error;
   EXPECT_EQ(decoded.body.Code, 5);
+}
+
+// A text is held once: where it stands in the answer as it is, else made anew.
+TEST(DecodeLatestBodyTest, TextsThatStandAsTheyAreReferIntoTheAnswer) {
+  std::deque<std::string> made;
+  const std::string json =
+      R"({"data":[{"cashBuy":"712.85","cashSell":"7\u0031","currencyCHName":"a)"
+      "\x80"
+      R"("}]})";
+  const DecodedLatestBody decoded = DecodeLatestBody(json, made);
+  ASSERT_FALSE(decoded.error) << *decoded.error;
+  const GetLatestData& quote = decoded.body.Data.at(0);
+  EXPECT_EQ(quote.CashBuy.data(), json.data() + json.find("712.85"));
+  EXPECT_EQ(quote.CashSell, "71");
+  EXPECT_EQ(quote.CurrencyCHName, "a\uFFFD");
+  EXPECT_EQ(made, (std::deque<std::string>{"71", "a\uFFFD"}));
 }
 
 TEST(DecodeLatestBodyTest, ReportsSyntaxErrorsBeforeAnythingElse) {
@@ -150,7 +173,7 @@ TEST(DecodeLatestBodyTest, ReportsSyntaxErrorsBeforeAnythingElse) {
       {R"([1 2])", "invalid character '2' after array element"},
   };
   for (const auto& c : cases) {
-    const DecodedLatestBody decoded = DecodeLatestBody(c.json);
+    const DecodedLatestBody decoded = Decode(c.json);
     EXPECT_EQ(decoded.error, c.error) << c.json;
   }
 }
@@ -171,7 +194,7 @@ TEST(DecodeLatestBodyTest, RefusesNestingBeyondTheLimit) {
       {"[x" + std::string(10'001, '['), "invalid character 'x' looking for beginning of value"},
   };
   for (const auto& c : cases) {
-    const DecodedLatestBody decoded = DecodeLatestBody(c.json);
+    const DecodedLatestBody decoded = Decode(c.json);
     EXPECT_EQ(decoded.error, c.error) << c.json.substr(0, 40);
   }
 }
@@ -185,7 +208,7 @@ TEST(DecodeLatestBodyTest, RefusesNestingBeyondTheLimit) {
   const rlimit address_space{limit, limit};
   setrlimit(RLIMIT_AS, &address_space);
   try {
-    DecodeLatestBody(json);
+    Decode(json);
   } catch (const std::bad_alloc&) {
     std::_Exit(0);
   }
@@ -248,7 +271,7 @@ TEST(DecodeLatestBodyTest, ReportsTheFirstValueOfTheWrongKind) {
        "json: cannot unmarshal object into GetLatestData field data.cashSell of type string"},
   };
   for (const auto& c : cases) {
-    const DecodedLatestBody decoded = DecodeLatestBody(c.json);
+    const DecodedLatestBody decoded = Decode(c.json);
     EXPECT_EQ(decoded.error, c.error) << c.json;
     EXPECT_EQ(decoded.body.Data.size(), 0u) << c.json;
   }

@@ -68,14 +68,17 @@ LatestQuotes GetLatest(QuoteClient& client) {
   HttpsResponse response = client.https_->PostEmpty(LatestQuotesEndpoint(client.config_.api_host),
                                                     LatestRequestHeaders(client.config_.site_host));
   if (response.error) return Failure(std::move(*response.error));
-  DecodedLatestBody decoded = DecodeLatestBody(response.body);
+  // The quotes refer to the body's texts: it is kept with them.
+  auto texts = std::make_shared<QuoteTexts>();
+  texts->body = std::move(response.body);
+  DecodedLatestBody decoded = DecodeLatestBody(texts->body, texts->made);
   if (decoded.error) return Failure(std::move(*decoded.error));
   // Only the bank's code tells success; the HTTP status is never looked at.
   if (decoded.body.Code != 0) {
     return Failure("resp code is " + std::to_string(decoded.body.Code) + ", body is " +
-                   EchoedBody(response.body));
+                   EchoedBody(texts->body));
   }
-  return {std::move(decoded.body.Data), std::nullopt};
+  return {std::move(decoded.body.Data), std::nullopt, std::move(texts)};
 }
 
 }  // namespace quorvant

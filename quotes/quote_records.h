@@ -1,24 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvant {
 
-// One currency's quote, every field exactly as the bank sends it.
+// One currency's quote, every field exactly as the bank sends it. The fields refer to texts that
+// whoever holds the quotes keeps (see QuoteTexts).
 struct GetLatestData {
-  std::string CurrencyType;
-  std::string CurrencyCHName;
-  std::string CurrencyENName;
-  std::string Reference;
-  std::string ForeignBuy;
-  std::string ForeignSell;
-  std::string CashBuy;
-  std::string CashSell;
-  std::string PublishDate;
-  std::string PublishTime;
+  std::string_view CurrencyType;
+  std::string_view CurrencyCHName;
+  std::string_view CurrencyENName;
+  std::string_view Reference;
+  std::string_view ForeignBuy;
+  std::string_view ForeignSell;
+  std::string_view CashBuy;
+  std::string_view CashSell;
+  std::string_view PublishDate;
+  std::string_view PublishTime;
 
   bool operator==(const GetLatestData&) const = default;
 };
@@ -30,10 +34,20 @@ struct GetLatestBody {
   std::vector<GetLatestData> Data;
 };
 
+// The texts that quotes refer to: the answer's body, where a text that needs no change stands as it
+// is, and the texts that decoding made anew (unescaped, or with invalid bytes replaced), in a deque
+// so that each stays in its place as more are added.
+struct QuoteTexts {
+  std::string body;
+  std::deque<std::string> made;
+};
+
 // What GetLatest gives: the quotes, or the text of the error that ended the exchange.
 struct LatestQuotes {
   std::vector<GetLatestData> data;
   std::optional<std::string> error;
+  // What data refers to, apart, so that moving or copying the quotes moves no text.
+  std::shared_ptr<const QuoteTexts> texts = nullptr;
 };
 
 }  // namespace quorvant

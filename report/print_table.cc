@@ -1,5 +1,6 @@
 #include "report/print_table.h"
 
+#include <string>
 #include <utility>
 
 #include "report/terminal_safe_text.h"
@@ -8,25 +9,27 @@
 namespace quorvant {
 namespace {
 
-// One row per quote, its texts moved into the table; the quotes end with the call.
-void AddQuoteRows(TextTable& table, std::vector<GetLatestData> quotes) {
-  for (GetLatestData& quote : quotes) {
+// One row per quote.
+void AddQuoteRows(TextTable& table, const std::vector<GetLatestData>& quotes) {
+  for (const GetLatestData& quote : quotes) {
     // The bank's texts reach the user's terminal: only colour may steer it.
     std::vector<std::string> row;
     row.reserve(QuoteColumnHeaders.size());
-    for (std::string* text : {&quote.CurrencyCHName, &quote.CurrencyENName, &quote.ForeignBuy,
-                              &quote.CashBuy, &quote.ForeignSell, &quote.CashSell}) {
-      row.push_back(TerminalSafeText(std::move(*text)));
+    for (const std::string_view text :
+         {quote.CurrencyCHName, quote.CurrencyENName, quote.ForeignBuy, quote.CashBuy,
+          quote.ForeignSell, quote.CashSell}) {
+      row.push_back(TerminalSafeText(std::string(text)));
     }
-    quote.PublishDate.append(" ").append(std::exchange(quote.PublishTime, {}));
-    row.push_back(TerminalSafeText(std::move(quote.PublishDate)));
+    std::string published(quote.PublishDate);
+    published.append(" ").append(quote.PublishTime);
+    row.push_back(TerminalSafeText(std::move(published)));
     table.AddRow(std::move(row));
   }
 }
 
 }  // namespace
 
-void PrintTable(OutputStream& out, std::vector<GetLatestData> quotes) {
+void PrintTable(OutputStream& out, const std::vector<GetLatestData>& quotes) {
   TextTable table(out);
   // The header is prepared now, under the table's defaults; the row settings come after.
   table.DefineHeader({QuoteColumnHeaders.begin(), QuoteColumnHeaders.end()});
@@ -34,7 +37,7 @@ void PrintTable(OutputStream& out, std::vector<GetLatestData> quotes) {
   TableSettings update;
   update.rowSection.sectionAlignment = "left";
   table.ApplySettings(update);
-  AddQuoteRows(table, std::move(quotes));
+  AddQuoteRows(table, quotes);
   table.DrawTable();
 
   std::string notes;

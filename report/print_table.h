@@ -20,8 +20,7 @@ inline constexpr std::array<std::string_view, 3> QuoteNotes = {
     "备注：", "1. 单位：人民币/100外币。",
     "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。"};
 
-// Writes the quotes as a framed table, one row per quote in the order given, then the notes. The
-// texts move into the table, and the quotes are released before it is drawn.
-void PrintTable(OutputStream& out, std::vector<GetLatestData> quotes);
+// Writes the quotes as a framed table, one row per quote in the order given, then the notes.
+void PrintTable(OutputStream& out, const std::vector<GetLatestData>& quotes);
 
 }  // namespace quorvant

@@ -12,9 +12,15 @@ const std::string kNotes =
 
 // The four rates end in 1 to 4 in the order their columns show them: spot buying, cash buying,
 // spot selling, cash selling.
-GetLatestData Quote(const std::string& name, const std::string& code, const std::string& rate) {
-  return {"",         name,       code,       "",           rate + "1",
-          rate + "3", rate + "2", rate + "4", "2025-11-04", "10:30:00"};
+GetLatestData Quote(std::string_view name, std::string_view code, std::string_view rate) {
+  // The records refer to their texts, which are kept for the whole test run.
+  static std::deque<std::string> rates;
+  const auto numbered = [&](char digit) {
+    return std::string_view(rates.emplace_back(std::string(rate) + digit));
+  };
+  return {
+      "",           name,      code, "", numbered('1'), numbered('3'), numbered('2'), numbered('4'),
+      "2025-11-04", "10:30:00"};
 }
 
 std::string Print(const std::vector<GetLatestData>& quotes) {
