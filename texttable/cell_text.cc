@@ -128,7 +128,7 @@ std::string FormatLabel(std::string_view text) {
   return formatted;
 }
 
-std::vector<VisualLine> PrepareCells(const std::vector<std::string>& texts,
+std::vector<VisualLine> PrepareCells(std::span<const std::string> texts,
                                      const SectionSettings& section, const TableSettings& settings,
                                      MadeTexts& made) {
   std::vector<VisualLine> lines;

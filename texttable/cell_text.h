@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,7 @@ using MadeTexts = std::deque<std::string>;
 // fewer lines than another is empty in the lines beyond its own. No texts give no lines. The
 // lines refer into texts, or into made, where a text that differs from its cell is kept: both
 // must outlive them.
-std::vector<VisualLine> PrepareCells(const std::vector<std::string>& texts,
+std::vector<VisualLine> PrepareCells(std::span<const std::string> texts,
                                      const SectionSettings& section, const TableSettings& settings,
                                      MadeTexts& made);
 

@@ -58,8 +58,7 @@ void FillLines(SectionLayout& part, std::size_t column_count) {
 }  // namespace
 
 TableLayout BuildTableLayout(const TableSettings& settings,
-                             const std::vector<VisualLine>& header_lines,
-                             const std::vector<std::vector<std::string>>& rows) {
+                             const std::vector<VisualLine>& header_lines, const TableRows& rows) {
   TableLayout layout;
   std::vector<std::vector<VisualLine>> header_blocks;
   std::size_t column_count = 0;
@@ -69,7 +68,8 @@ TableLayout BuildTableLayout(const TableSettings& settings,
   }
   std::vector<std::vector<VisualLine>> row_blocks;
   row_blocks.reserve(rows.size());
-  for (const std::vector<std::string>& row : rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::span<const std::string> row = rows.Row(i);
     row_blocks.push_back(PrepareCells(row, settings.rowSection, settings, layout.madeTexts));
     column_count = std::max(column_count, row.size());
   }

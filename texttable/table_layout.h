@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "texttable/cell_text.h"
+#include "texttable/table_rows.h"
 #include "texttable/table_settings.h"
 
 namespace quorvant {
@@ -31,7 +32,6 @@ struct TableLayout {
 // which are prepared already. The layout refers into header_lines' texts and rows, which must
 // outlive it.
 TableLayout BuildTableLayout(const TableSettings& settings,
-                             const std::vector<VisualLine>& header_lines,
-                             const std::vector<std::vector<std::string>>& rows);
+                             const std::vector<VisualLine>& header_lines, const TableRows& rows);
 
 }  // namespace quorvant

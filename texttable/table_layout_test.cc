@@ -76,7 +76,7 @@ TEST_F(TableLayoutTest, RowCellsReferToTheRowsTextsUnlessPreparingChangedThem) {
   ApplyRowsLeftUpdate();
   table_.AddRow({"one line", "first\nsecond", "a\tb"});
   const TableLayout layout = LayOut();
-  const std::vector<std::string>& row = table_.rows()[0];
+  const std::span<const std::string> row = table_.rows().Row(0);
   const std::vector<VisualLine>& block = layout.rowPart.lineBlocks[0];
   EXPECT_EQ(block[0][0].data(), row[0].data());
   EXPECT_EQ(block[1][1].data(), row[1].data() + 6);

@@ -28,7 +28,11 @@ void TextTable::ApplySettings(const TableSettings& update) {
   settings_ = MergeOntoDefaults(update);
 }
 
-void TextTable::AddRow(std::vector<std::string> texts) { rows_.push_back(std::move(texts)); }
+void TextTable::AddRow(std::vector<std::string> texts) { rows_.Add(std::move(texts)); }
+
+void TextTable::ReserveRows(std::size_t rows, std::size_t texts_per_row) {
+  rows_.Reserve(rows, texts_per_row);
+}
 
 void TextTable::SetFrame(const FrameSettings& update, std::optional<FrameGlyphs> glyphs) {
   frame_.settings = MergeOntoDefaults(update);

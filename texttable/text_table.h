@@ -7,6 +7,7 @@
 #include "output/output_stream.h"
 #include "texttable/cell_text.h"
 #include "texttable/frame.h"
+#include "texttable/table_rows.h"
 #include "texttable/table_settings.h"
 
 namespace quorvant {
@@ -31,6 +32,9 @@ class TextTable {
   // Keeps texts as they are, without a copy; rows are prepared when the table is drawn.
   void AddRow(std::vector<std::string> texts);
 
+  // Makes room for rows more rows of texts_per_row texts, for a caller that knows how many come.
+  void ReserveRows(std::size_t rows, std::size_t texts_per_row);
+
   // The frame settings become the defaults merged with update; the glyphs become glyphs, or
   // those of style 2 ("light") when none are given.
   void SetFrame(const FrameSettings& update, std::optional<FrameGlyphs> glyphs = std::nullopt);
@@ -40,7 +44,7 @@ class TextTable {
 
   const TableSettings& settings() const { return settings_; }
   const std::vector<VisualLine>& headerLines() const { return headerLines_; }
-  const std::vector<std::vector<std::string>>& rows() const { return rows_; }
+  const TableRows& rows() const { return rows_; }
 
  private:
   OutputStream& out_;
@@ -50,7 +54,7 @@ class TextTable {
   std::vector<std::string> headerTexts_;
   MadeTexts headerMade_;
   std::vector<VisualLine> headerLines_;
-  std::vector<std::vector<std::string>> rows_;
+  TableRows rows_;
 };
 
 }  // namespace quorvant
