@@ -115,7 +115,7 @@ void DrawRule(OutputStream& out, const Frame& frame, RuleKind kind,
   WriteLine(out, line);
 }
 
-void DrawTextLine(OutputStream& out, const Frame& frame, const VisualLine& cells,
+void DrawTextLine(OutputStream& out, const Frame& frame, VisualLine cells,
                   const SectionLayout& section, const std::vector<int>& widths) {
   const FrameSettings& settings = frame.settings;
   std::string line;

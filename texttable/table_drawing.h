@@ -20,7 +20,7 @@ std::string ComposeCell(std::string_view text, int width, std::string_view left_
 void DrawRule(OutputStream& out, const Frame& frame, RuleKind kind, const std::vector<int>& widths);
 
 // Writes one visual line of section as one line; a cell that cells lacks is empty.
-void DrawTextLine(OutputStream& out, const Frame& frame, const VisualLine& cells,
+void DrawTextLine(OutputStream& out, const Frame& frame, VisualLine cells,
                   const SectionLayout& section, const std::vector<int>& widths);
 
 }  // namespace quorvant

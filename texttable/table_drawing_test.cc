@@ -103,7 +103,8 @@ TEST_F(DrawingTest, TextLineAlignsEveryCellBetweenVerticals) {
   SectionLayout section;
   section.cellAlignments = {"center", "right", "left"};
   section.cellPads.assign(3, PadTexts{" ", " ", "", ""});
-  const auto line = [&](const VisualLine& cells, const std::vector<int>& widths) {
+  const auto line = [&](const std::vector<std::string_view>& cells,
+                        const std::vector<int>& widths) {
     MemoryStream out;
     DrawTextLine(out, frame_, cells, section, widths);
     return out.text();

@@ -43,7 +43,7 @@ class TextTable {
   void DrawTable() const;
 
   const TableSettings& settings() const { return settings_; }
-  const std::vector<VisualLine>& headerLines() const { return headerLines_; }
+  const LineBlocks& headerLines() const { return headerLines_; }
   const TableRows& rows() const { return rows_; }
 
  private:
@@ -53,7 +53,7 @@ class TextTable {
   // The header's texts as defined, those its preparation made, and its lines referring to them.
   std::vector<std::string> headerTexts_;
   MadeTexts headerMade_;
-  std::vector<VisualLine> headerLines_;
+  LineBlocks headerLines_;
   TableRows rows_;
 };
 
