@@ -51,19 +51,19 @@ void TextTable::DrawTable() const {
   if (header.BlockCount() == 0 && rows.BlockCount() == 0) return;
 
   if (IsOn(drawn.topBorder) && IsOn(drawn.topRule)) DrawRule(out_, frame_, RuleKind::kTop, widths);
-  for (std::size_t k = 0; k < header.LineCount(); ++k) {
-    DrawTextLine(out_, frame_, header.Line(k), layout.headerPart, widths);
-  }
+  TextLineDrawer header_drawer(out_, frame_, layout.headerPart, widths);
+  for (std::size_t k = 0; k < header.LineCount(); ++k) header_drawer.Draw(header.Line(k));
   if (header.BlockCount() != 0 && rows.BlockCount() != 0 && IsOn(drawn.headerRule)) {
     DrawRule(out_, frame_, RuleKind::kHeader, widths);
   }
+  TextLineDrawer row_drawer(out_, frame_, layout.rowPart, widths);
   const bool skip_blank = IsOn(settings_.skipBlankContinuationLines);
   for (std::size_t j = 0; j < rows.BlockCount(); ++j) {
     const std::size_t first = rows.BlockBegin(j);
     for (std::size_t k = first; k < rows.blockEnds[j]; ++k) {
       // The first line of a row is always drawn, even when all its cells are blank.
       if (skip_blank && k > first && IsBlankLine(rows.Line(k), settings_)) continue;
-      DrawTextLine(out_, frame_, rows.Line(k), layout.rowPart, widths);
+      row_drawer.Draw(rows.Line(k));
     }
     if (IsOn(drawn.rowRules) && j + 1 < rows.BlockCount()) {
       DrawRule(out_, frame_, RuleKind::kRow, widths);
