@@ -52,7 +52,6 @@ void BM_DrawQuoteTable(benchmark::State& state) {
     table.DefineHeader(headings);
     table.SetFrame(FrameSettings{}, GlyphsForStyle(1));
     table.ApplySettings(update);
-    table.ReserveRows(rows.size(), headings.size());
     for (const std::vector<std::string>& row : rows) table.AddRow(row);
     table.DrawTable();
   }

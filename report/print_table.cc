@@ -10,7 +10,6 @@ namespace {
 
 // One row per quote, its texts moved into the table; the quotes end with the call.
 void AddQuoteRows(TextTable& table, std::vector<GetLatestData> quotes) {
-  table.ReserveRows(quotes.size(), QuoteColumnHeaders.size());
   for (GetLatestData& quote : quotes) {
     // The bank's texts reach the user's terminal: only colour may steer it.
     std::vector<std::string> row;

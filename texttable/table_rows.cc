@@ -4,28 +4,27 @@
 #include <iterator>
 
 namespace quorvant {
+namespace {
+
+// Texts per chunk: 64 KiB, small enough to be carved from memory the heap has freed already.
+constexpr std::size_t kChunkTexts = 2048;
+
+}  // namespace
 
 void TableRows::Add(std::vector<std::string>&& texts) {
-  texts_.insert(texts_.end(), std::make_move_iterator(texts.begin()),
-                std::make_move_iterator(texts.end()));
-  rowEnds_.push_back(texts_.size());
-}
-
-void TableRows::Reserve(std::size_t rows, std::size_t texts_per_row) {
-  texts_.reserve(texts_.size() + rows * texts_per_row);
-  rowEnds_.reserve(rowEnds_.size() + rows);
-}
-
-std::span<const std::string> TableRows::Row(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : rowEnds_[index - 1];
-  return std::span<const std::string>(texts_).subspan(begin, rowEnds_[index] - begin);
+  if (chunks_.empty() || chunks_.back().size() + texts.size() > chunks_.back().capacity()) {
+    chunks_.emplace_back().reserve(kChunkTexts);
+  }
+  std::vector<std::string>& chunk = chunks_.back();
+  const std::size_t begin = chunk.size();
+  chunk.insert(chunk.end(), std::make_move_iterator(texts.begin()),
+               std::make_move_iterator(texts.end()));
+  rows_.push_back(std::span<const std::string>(chunk).subspan(begin));
 }
 
 std::size_t TableRows::LongestRowSize() const {
   std::size_t longest = 0;
-  for (std::size_t index = 0, begin = 0; index < rowEnds_.size(); begin = rowEnds_[index++]) {
-    longest = std::max(longest, rowEnds_[index] - begin);
-  }
+  for (const std::span<const std::string> row : rows_) longest = std::max(longest, row.size());
   return longest;
 }
 

@@ -32,10 +32,6 @@ void TextTable::ApplySettings(const TableSettings& update) {
 
 void TextTable::AddRow(std::vector<std::string> texts) { rows_.Add(std::move(texts)); }
 
-void TextTable::ReserveRows(std::size_t rows, std::size_t texts_per_row) {
-  rows_.Reserve(rows, texts_per_row);
-}
-
 void TextTable::SetFrame(const FrameSettings& update, std::optional<FrameGlyphs> glyphs) {
   frame_.settings = MergeOntoDefaults(update);
   frame_.glyphs = glyphs ? std::move(*glyphs) : GlyphsForStyle(2);

@@ -32,9 +32,6 @@ class TextTable {
   // Keeps texts as they are, without a copy; rows are prepared when the table is drawn.
   void AddRow(std::vector<std::string> texts);
 
-  // Makes room for rows more rows of texts_per_row texts, for a caller that knows how many come.
-  void ReserveRows(std::size_t rows, std::size_t texts_per_row);
-
   // The frame settings become the defaults merged with update; the glyphs become glyphs, or
   // those of style 2 ("light") when none are given.
   void SetFrame(const FrameSettings& update, std::optional<FrameGlyphs> glyphs = std::nullopt);
