@@ -143,17 +143,27 @@ void AppendCell(std::string& line, std::string_view text, int width, const CellF
   FitTail(line, start, cell_width, width);
 }
 
-void DrawRule(OutputStream& out, const Frame& frame, RuleKind kind,
-              const std::vector<int>& widths) {
-  const FrameSettings& settings = frame.settings;
-  const RuleGlyphs ends = GlyphsForRule(frame.glyphs, kind);
-  const int vertical_width = TextWidth(frame.glyphs.vertical);
+std::vector<CellFormat> CellFormatsOf(const SectionLayout& section) {
+  std::vector<CellFormat> formats;
+  for (std::size_t c = 0; c < section.cellPads.size(); ++c) {
+    formats.push_back(MakeCellFormat(section.cellPads[c].left, section.cellPads[c].right,
+                                     section.cellAlignments[c]));
+  }
+  return formats;
+}
+
+void LineDrawer::DrawRule(RuleKind kind, const std::vector<int>& widths) {
+  const FrameSettings& settings = frame_.settings;
+  const FrameGlyphs& glyphs = frame_.glyphs;
+  const RuleGlyphs ends = GlyphsForRule(glyphs, kind);
+  const int vertical_width = TextWidth(glyphs.vertical);
   std::vector<int> visible;
   for (int width : widths) {
     if (width >= 1) visible.push_back(width);
   }
 
-  std::string line;
+  std::string& line = line_;
+  line.clear();
   if (IsOn(settings.leftBorder)) line += ends.left;
   for (std::size_t c = 0; c < visible.size(); ++c) {
     // Where an end glyph is wider or narrower than vertical, the run beside it makes up for it.
@@ -161,30 +171,22 @@ void DrawRule(OutputStream& out, const Frame& frame, RuleKind kind,
     if (c == 0 && IsOn(settings.leftBorder)) run += vertical_width - TextWidth(ends.left);
     const bool last = c + 1 == visible.size();
     if (last && IsOn(settings.rightBorder)) run += vertical_width - TextWidth(ends.right);
-    AppendHorizontalRun(line, frame.glyphs.horizontal, run);
-    if (!last && IsOn(settings.columnRules)) line += CrossingGlyph(frame.glyphs, ends.junction);
+    AppendHorizontalRun(line, glyphs.horizontal, run);
+    if (!last && IsOn(settings.columnRules)) line += CrossingGlyph(glyphs, ends.junction);
   }
   if (IsOn(settings.rightBorder) && !visible.empty()) line += ends.right;
-  WriteLine(out, line);
+  WriteLine(out_, line);
 }
 
-TextLineDrawer::TextLineDrawer(OutputStream& out, const Frame& frame, const SectionLayout& section,
-                               const std::vector<int>& widths)
-    : out_(out), frame_(frame), widths_(widths) {
-  for (std::size_t c = 0; c < widths.size(); ++c) {
-    formats_.push_back(MakeCellFormat(section.cellPads[c].left, section.cellPads[c].right,
-                                      section.cellAlignments[c]));
-  }
-}
-
-void TextLineDrawer::Draw(VisualLine cells) {
+void LineDrawer::DrawTextLine(VisualLine cells, const std::vector<CellFormat>& formats,
+                              const std::vector<int>& widths) {
   const FrameSettings& settings = frame_.settings;
   line_.clear();
   if (IsOn(settings.leftBorder)) line_ += frame_.glyphs.vertical;
-  for (std::size_t c = 0; c < widths_.size(); ++c) {
-    if (widths_[c] < 1) continue;
-    if (c > 0 && IsOn(settings.columnRules) && widths_[c - 1] >= 1) line_ += frame_.glyphs.vertical;
-    AppendCell(line_, c < cells.size() ? cells[c] : std::string_view(), widths_[c], formats_[c]);
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    if (widths[c] < 1) continue;
+    if (c > 0 && IsOn(settings.columnRules) && widths[c - 1] >= 1) line_ += frame_.glyphs.vertical;
+    AppendCell(line_, c < cells.size() ? cells[c] : std::string_view(), widths[c], formats[c]);
   }
   if (IsOn(settings.rightBorder)) line_ += frame_.glyphs.vertical;
   WriteLine(out_, line_);

@@ -39,24 +39,28 @@ CellFormat MakeCellFormat(std::string_view left_pad, std::string_view right_pad,
 // width terminal columns; nothing when width is below 1.
 void AppendCell(std::string& line, std::string_view text, int width, const CellFormat& format);
 
-// Writes the rule of kind across columns of widths (pad texts included) as one line.
-void DrawRule(OutputStream& out, const Frame& frame, RuleKind kind, const std::vector<int>& widths);
+// The formats of the columns of section.
+std::vector<CellFormat> CellFormatsOf(const SectionLayout& section);
 
-// Writes the text lines of one section, each composed in a buffer that the next line reuses.
-class TextLineDrawer {
+// Writes the lines of a table, each in one write, composing every line in one buffer that the
+// next line reuses: a table's lines cost no allocation each, and a very wide table holds one
+// line at a time.
+class LineDrawer {
  public:
-  // out, frame, section and widths must outlive the drawer.
-  TextLineDrawer(OutputStream& out, const Frame& frame, const SectionLayout& section,
-                 const std::vector<int>& widths);
+  // out and frame must outlive the drawer.
+  LineDrawer(OutputStream& out, const Frame& frame) : out_(out), frame_(frame) {}
 
-  // Writes one visual line as one line; a cell that cells lacks is empty.
-  void Draw(VisualLine cells);
+  // Writes the rule of kind across columns of widths (pad texts included).
+  void DrawRule(RuleKind kind, const std::vector<int>& widths);
+
+  // Writes one visual line, its cells fitted to widths with the columns' formats (one for each
+  // width); a cell that cells lacks is empty.
+  void DrawTextLine(VisualLine cells, const std::vector<CellFormat>& formats,
+                    const std::vector<int>& widths);
 
  private:
   OutputStream& out_;
   const Frame& frame_;
-  const std::vector<int>& widths_;
-  std::vector<CellFormat> formats_;  // per column
   std::string line_;
 };
 

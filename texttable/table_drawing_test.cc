@@ -63,7 +63,7 @@ class DrawingTest : public ::testing::Test {
  protected:
   std::string Rule(RuleKind kind, const std::vector<int>& widths) {
     MemoryStream out;
-    DrawRule(out, frame_, kind, widths);
+    LineDrawer(out, frame_).DrawRule(kind, widths);
     return out.text();
   }
 
@@ -119,8 +119,11 @@ TEST_F(DrawingTest, TextLineAlignsEveryCellBetweenVerticals) {
   const auto lines = [&](const std::vector<std::vector<std::string_view>>& texts,
                          const std::vector<int>& widths) {
     MemoryStream out;
-    TextLineDrawer drawer(out, frame_, section, widths);
-    for (const std::vector<std::string_view>& cells : texts) drawer.Draw(cells);
+    LineDrawer drawer(out, frame_);
+    const std::vector<CellFormat> formats = CellFormatsOf(section);
+    for (const std::vector<std::string_view>& cells : texts) {
+      drawer.DrawTextLine(cells, formats, widths);
+    }
     return out.text();
   };
   // Missing cells are empty; nothing of a longer line before stays in a shorter one.

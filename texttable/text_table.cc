@@ -46,27 +46,28 @@ void TextTable::DrawTable() const {
   // A table with neither header nor rows writes nothing, not even a rule.
   if (header.BlockCount() == 0 && rows.BlockCount() == 0) return;
 
-  if (IsOn(drawn.topBorder) && IsOn(drawn.topRule)) DrawRule(out_, frame_, RuleKind::kTop, widths);
-  TextLineDrawer header_drawer(out_, frame_, layout.headerPart, widths);
-  for (std::size_t k = 0; k < header.LineCount(); ++k) header_drawer.Draw(header.Line(k));
-  if (header.BlockCount() != 0 && rows.BlockCount() != 0 && IsOn(drawn.headerRule)) {
-    DrawRule(out_, frame_, RuleKind::kHeader, widths);
+  LineDrawer drawer(out_, frame_);
+  if (IsOn(drawn.topBorder) && IsOn(drawn.topRule)) drawer.DrawRule(RuleKind::kTop, widths);
+  const std::vector<CellFormat> header_formats = CellFormatsOf(layout.headerPart);
+  for (std::size_t k = 0; k < header.LineCount(); ++k) {
+    drawer.DrawTextLine(header.Line(k), header_formats, widths);
   }
-  TextLineDrawer row_drawer(out_, frame_, layout.rowPart, widths);
+  if (header.BlockCount() != 0 && rows.BlockCount() != 0 && IsOn(drawn.headerRule)) {
+    drawer.DrawRule(RuleKind::kHeader, widths);
+  }
+  const std::vector<CellFormat> row_formats = CellFormatsOf(layout.rowPart);
   const bool skip_blank = IsOn(settings_.skipBlankContinuationLines);
   for (std::size_t j = 0; j < rows.BlockCount(); ++j) {
     const std::size_t first = rows.BlockBegin(j);
     for (std::size_t k = first; k < rows.blockEnds[j]; ++k) {
       // The first line of a row is always drawn, even when all its cells are blank.
       if (skip_blank && k > first && IsBlankLine(rows.Line(k), settings_)) continue;
-      row_drawer.Draw(rows.Line(k));
+      drawer.DrawTextLine(rows.Line(k), row_formats, widths);
     }
-    if (IsOn(drawn.rowRules) && j + 1 < rows.BlockCount()) {
-      DrawRule(out_, frame_, RuleKind::kRow, widths);
-    }
+    if (IsOn(drawn.rowRules) && j + 1 < rows.BlockCount()) drawer.DrawRule(RuleKind::kRow, widths);
   }
   if (IsOn(drawn.bottomBorder) && IsOn(drawn.bottomRule)) {
-    DrawRule(out_, frame_, RuleKind::kBottom, widths);
+    drawer.DrawRule(RuleKind::kBottom, widths);
   }
 }
 
