@@ -41,14 +41,15 @@ void BM_DrawQuoteTable(benchmark::State& state) {
   const int row_count = static_cast<int>(state.range(0));
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < row_count; ++i) rows.push_back(QuoteRow(i));
+  const std::vector<std::string> headings = {"币种",       "缩写",       "现汇买入价", "现钞买入价",
+                                             "现汇卖出价", "现钞卖出价", "发布时间"};
   TableSettings update;
   update.rowSection.sectionAlignment = "left";
   DiscardStream out;
 
   for (auto _ : state) {
     TextTable table(out);
-    table.DefineHeader(
-        {"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"});
+    table.DefineHeader(headings);
     table.SetFrame(FrameSettings{}, GlyphsForStyle(1));
     table.ApplySettings(update);
     for (const std::vector<std::string>& row : rows) table.AddRow(row);

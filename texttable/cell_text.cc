@@ -128,10 +128,11 @@ std::string FormatLabel(std::string_view text) {
   return formatted;
 }
 
-std::vector<VisualLine> PrepareCells(const std::vector<std::string>& texts,
-                                     const SectionSettings& section, const TableSettings& settings,
-                                     MadeTexts& made) {
-  std::vector<VisualLine> lines;
+std::size_t PrepareCells(std::span<const std::string> texts, const SectionSettings& section,
+                         const TableSettings& settings, std::size_t column_count,
+                         std::vector<std::string_view>& cells, MadeTexts& made) {
+  const std::size_t first_cell = cells.size();
+  std::size_t line_count = 0;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::string_view text = TrimCell(texts[i], settings);
     if (text.find('\t') != std::string_view::npos) text = made.emplace_back(ReplaceTabs(text));
@@ -141,13 +142,22 @@ std::vector<VisualLine> PrepareCells(const std::vector<std::string>& texts,
     // Line k of the cell goes to visual line k; a carriage return is no separator.
     for (std::size_t k = 0, start = 0;; ++k) {
       const std::size_t end = text.find('\n', start);
-      if (lines.size() == k) lines.emplace_back(texts.size());
-      lines[k][i] = text.substr(start, end - start);
+      if (k == line_count) {
+        cells.resize(cells.size() + column_count);
+        ++line_count;
+      }
+      cells[first_cell + k * column_count + i] = text.substr(start, end - start);
       if (end == std::string_view::npos) break;
       start = end + 1;
     }
   }
-  return lines;
+  return line_count;
+}
+
+void LineBlocks::AddBlock(std::span<const std::string> texts, const SectionSettings& section,
+                          const TableSettings& settings, MadeTexts& made) {
+  const std::size_t added = PrepareCells(texts, section, settings, lineWidth, cells, made);
+  blockEnds.push_back(LineCount() + added);
 }
 
 }  // namespace quorvant

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "texttable/test_lines.h"
 #include "textwidth/text_width.h"
 
 namespace quorvant {
@@ -86,17 +87,14 @@ TableSettings ReportSettings() {
   return MergeOntoDefaults(update);
 }
 
-using TextLines = std::vector<std::vector<std::string>>;
-
-// The visual lines that PrepareCells gives, as texts of their own.
+// The visual lines that preparing texts as one block gives.
 TextLines Prepared(const std::vector<std::string>& texts, const SectionSettings& section,
                    const TableSettings& settings) {
+  LineBlocks lines;
+  lines.lineWidth = texts.size();
   MadeTexts made;
-  TextLines lines;
-  for (const VisualLine& line : PrepareCells(texts, section, settings, made)) {
-    lines.emplace_back(line.begin(), line.end());
-  }
-  return lines;
+  lines.AddBlock(texts, section, settings, made);
+  return TextBlocks(lines).front();
 }
 
 TEST(PrepareCellsTest, RowCellsSplitIntoVisualLines) {
@@ -117,6 +115,17 @@ TEST(PrepareCellsTest, RowCellsSplitIntoVisualLines) {
   for (const Case& c : cases) {
     EXPECT_EQ(Prepared(c.texts, settings.rowSection, settings), c.lines);
   }
+}
+
+TEST(PrepareCellsTest, AppendsLinesColumnCountWideAfterTheCellsThere) {
+  const TableSettings settings = ReportSettings();
+  const std::vector<std::string> texts = {"a\nb", "c"};
+  std::vector<std::string_view> cells = {"kept"};
+  MadeTexts made;
+  EXPECT_EQ(PrepareCells(texts, settings.rowSection, settings, 3, cells, made), 2u);
+  EXPECT_EQ(cells, (std::vector<std::string_view>{"kept", "a", "c", "", "b", "", ""}));
+  EXPECT_EQ(PrepareCells({}, settings.rowSection, settings, 3, cells, made), 0u);
+  EXPECT_EQ(cells.size(), 7u);
 }
 
 TEST(PrepareCellsTest, HeaderUnderDefaultsIsTrimmedAndLabelFormatted) {

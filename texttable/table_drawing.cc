@@ -7,34 +7,41 @@
 namespace quorvant {
 namespace {
 
-// unit written times times; nothing when times is 0 or below.
-std::string Repeat(std::string_view unit, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += unit;
-  return text;
-}
-
-// text cut to width when wider, then filled with spaces up to width.
-std::string FitToWidth(std::string text, int width) {
-  int text_width = TextWidth(text);
-  if (text_width > width) {
-    text = CutToWidth(text, width);
-    text_width = TextWidth(text);
+// Appends unit times times; nothing when times is 0 or below.
+void AppendRepeated(std::string& line, std::string_view unit, int times) {
+  if (times <= 0) return;
+  if (unit.size() == 1) {
+    line.append(static_cast<std::size_t>(times), unit.front());
+    return;
   }
-  text.append(static_cast<std::size_t>(std::max(0, width - text_width)), ' ');
-  return text;
+  for (int i = 0; i < times; ++i) line.append(unit);
 }
 
-// horizontal repeated to fill run columns exactly.
-std::string HorizontalRun(std::string_view horizontal, int run) {
-  if (run <= 0) return std::string();
-  if (horizontal.empty()) return std::string(static_cast<std::size_t>(run), ' ');
+// Cuts what line holds from start on, which measures tail_width, to width when wider, then fills
+// it with spaces up to width.
+void FitTail(std::string& line, std::size_t start, int tail_width, int width) {
+  if (tail_width > width) {
+    const std::string cut = CutToWidth(std::string_view(line).substr(start), width);
+    tail_width = TextWidth(cut);
+    line.replace(start, std::string::npos, cut);
+  }
+  line.append(static_cast<std::size_t>(std::max(0, width - tail_width)), ' ');
+}
+
+// Appends horizontal repeated to fill run columns exactly.
+void AppendHorizontalRun(std::string& line, std::string_view horizontal, int run) {
+  if (run <= 0) return;
+  if (horizontal.empty()) {
+    line.append(static_cast<std::size_t>(run), ' ');
+    return;
+  }
+  const std::size_t start = line.size();
   const int unit = std::max(1, TextWidth(horizontal));
-  std::string line = Repeat(horizontal, std::max(1, run / unit));
-  const int width = TextWidth(line);
-  if (width < run) line += Repeat(horizontal, (run - width) / unit);
+  AppendRepeated(line, horizontal, std::max(1, run / unit));
+  const int width = TextWidth(std::string_view(line).substr(start));
+  if (width < run) AppendRepeated(line, horizontal, (run - width) / unit);
   // Copies wider than the run are cut; what is still missing is made up with spaces.
-  return FitToWidth(std::move(line), run);
+  FitTail(line, start, TextWidth(std::string_view(line).substr(start)), run);
 }
 
 // Ends line and writes it in one piece. A line that holds an escape sequence is closed with a
@@ -56,51 +63,107 @@ const std::string& CrossingGlyph(const FrameGlyphs& glyphs, const std::string& j
   return glyphs.vertical;
 }
 
-}  // namespace
-
-std::string ComposeCell(std::string_view text, int width, std::string_view left_pad,
-                        std::string_view right_pad, std::string_view alignment) {
-  if (width < 1) return std::string();
-  const int left_width = TextWidth(left_pad);
-  const int right_width = TextWidth(right_pad);
-  std::string content(text);
-  int content_width = TextWidth(content);
-  const int room = std::max(0, width - left_width - right_width);
-  if (content_width > room) {
-    content = CutToWidth(content, room);
-    content_width = TextWidth(content);
-  }
-  const int free = std::max(0, width - content_width);
-  const std::string_view left_fill = left_pad.empty() ? " " : left_pad;
-  const std::string_view right_fill = right_pad.empty() ? " " : right_pad;
-
-  std::string cell;
-  if (alignment == "right") {
-    cell = Repeat(left_fill, free - right_width);
-    cell.append(content).append(right_pad);
-  } else if (alignment == "center") {
-    const int fills = free - left_width - right_width;
-    cell = Repeat(left_fill, fills / 2);
-    cell.append(left_pad).append(content).append(right_pad);
-    cell += Repeat(right_fill, fills - fills / 2);
-  } else {
-    cell.append(left_pad).append(content);
-    cell += Repeat(right_fill, free - left_width);
-  }
-  return FitToWidth(std::move(cell), width);
+// Whether text measures the same beside any other such text as alone: TextWidth counts a
+// lone control byte 1 but 0 within a longer text, an escape sequence can span two texts, and
+// continuation bytes at the start of a text can complete a character that the text before
+// leaves unfinished.
+bool MeasuresApart(std::string_view text) {
+  if (text.empty()) return true;
+  const auto first = static_cast<unsigned char>(text.front());
+  if (text.size() == 1 && first != '\t' && (first < 0x20 || first == 0x7F)) return false;
+  return (first & 0xC0) != 0x80 && text.find('\x1b') == std::string_view::npos;
 }
 
-void DrawRule(OutputStream& out, const Frame& frame, RuleKind kind,
-              const std::vector<int>& widths) {
-  const FrameSettings& settings = frame.settings;
-  const RuleGlyphs ends = GlyphsForRule(frame.glyphs, kind);
-  const int vertical_width = TextWidth(frame.glyphs.vertical);
+}  // namespace
+
+CellFormat MakeCellFormat(std::string_view left_pad, std::string_view right_pad,
+                          std::string_view alignment) {
+  CellFormat format;
+  format.leftPad = left_pad;
+  format.rightPad = right_pad;
+  format.leftFill = left_pad.empty() ? " " : left_pad;
+  format.rightFill = right_pad.empty() ? " " : right_pad;
+  format.leftPadWidth = TextWidth(left_pad);
+  format.rightPadWidth = TextWidth(right_pad);
+  format.leftFillWidth = TextWidth(format.leftFill);
+  format.rightFillWidth = TextWidth(format.rightFill);
+  if (alignment == "right") {
+    format.alignment = CellAlignment::kRight;
+  } else if (alignment == "center") {
+    format.alignment = CellAlignment::kCenter;
+  }
+  format.measuresApart = MeasuresApart(left_pad) && MeasuresApart(right_pad);
+  return format;
+}
+
+void AppendCell(std::string& line, std::string_view text, int width, const CellFormat& format) {
+  if (width < 1) return;
+  int text_width = TextWidth(text);
+  const int room = std::max(0, width - format.leftPadWidth - format.rightPadWidth);
+  std::string cut;
+  if (text_width > room) {
+    cut = CutToWidth(text, room);
+    text = cut;
+    text_width = TextWidth(text);
+  }
+  const int free = std::max(0, width - text_width);
+  int left_fills = 0;
+  int right_fills = 0;
+  switch (format.alignment) {
+    case CellAlignment::kRight:
+      left_fills = free - format.rightPadWidth;
+      break;
+    case CellAlignment::kCenter:
+      left_fills = (free - format.leftPadWidth - format.rightPadWidth) / 2;
+      right_fills = free - format.leftPadWidth - format.rightPadWidth - left_fills;
+      break;
+    case CellAlignment::kLeft:
+      right_fills = free - format.leftPadWidth;
+      break;
+  }
+  // Left-aligned text has the right pad's place filled, right-aligned text the left pad's.
+  const bool left_pad = format.alignment != CellAlignment::kRight;
+  const bool right_pad = format.alignment != CellAlignment::kLeft;
+  const std::size_t start = line.size();
+  AppendRepeated(line, format.leftFill, left_fills);
+  if (left_pad) line.append(format.leftPad);
+  line.append(text);
+  if (right_pad) line.append(format.rightPad);
+  AppendRepeated(line, format.rightFill, right_fills);
+
+  int cell_width = 0;
+  if (format.measuresApart && MeasuresApart(text)) {
+    cell_width = std::max(0, left_fills) * format.leftFillWidth +
+                 (left_pad ? format.leftPadWidth : 0) + text_width +
+                 (right_pad ? format.rightPadWidth : 0) +
+                 std::max(0, right_fills) * format.rightFillWidth;
+  } else {
+    cell_width = TextWidth(std::string_view(line).substr(start));
+  }
+  FitTail(line, start, cell_width, width);
+}
+
+std::vector<CellFormat> CellFormatsOf(const SectionLayout& section) {
+  std::vector<CellFormat> formats;
+  for (std::size_t c = 0; c < section.cellPads.size(); ++c) {
+    formats.push_back(MakeCellFormat(section.cellPads[c].left, section.cellPads[c].right,
+                                     section.cellAlignments[c]));
+  }
+  return formats;
+}
+
+void LineDrawer::DrawRule(RuleKind kind, const std::vector<int>& widths) {
+  const FrameSettings& settings = frame_.settings;
+  const FrameGlyphs& glyphs = frame_.glyphs;
+  const RuleGlyphs ends = GlyphsForRule(glyphs, kind);
+  const int vertical_width = TextWidth(glyphs.vertical);
   std::vector<int> visible;
   for (int width : widths) {
     if (width >= 1) visible.push_back(width);
   }
 
-  std::string line;
+  std::string& line = line_;
+  line.clear();
   if (IsOn(settings.leftBorder)) line += ends.left;
   for (std::size_t c = 0; c < visible.size(); ++c) {
     // Where an end glyph is wider or narrower than vertical, the run beside it makes up for it.
@@ -108,27 +171,25 @@ void DrawRule(OutputStream& out, const Frame& frame, RuleKind kind,
     if (c == 0 && IsOn(settings.leftBorder)) run += vertical_width - TextWidth(ends.left);
     const bool last = c + 1 == visible.size();
     if (last && IsOn(settings.rightBorder)) run += vertical_width - TextWidth(ends.right);
-    line += HorizontalRun(frame.glyphs.horizontal, run);
-    if (!last && IsOn(settings.columnRules)) line += CrossingGlyph(frame.glyphs, ends.junction);
+    AppendHorizontalRun(line, glyphs.horizontal, run);
+    if (!last && IsOn(settings.columnRules)) line += CrossingGlyph(glyphs, ends.junction);
   }
   if (IsOn(settings.rightBorder) && !visible.empty()) line += ends.right;
-  WriteLine(out, line);
+  WriteLine(out_, line);
 }
 
-void DrawTextLine(OutputStream& out, const Frame& frame, const VisualLine& cells,
-                  const SectionLayout& section, const std::vector<int>& widths) {
-  const FrameSettings& settings = frame.settings;
-  std::string line;
-  if (IsOn(settings.leftBorder)) line += frame.glyphs.vertical;
+void LineDrawer::DrawTextLine(VisualLine cells, const std::vector<CellFormat>& formats,
+                              const std::vector<int>& widths) {
+  const FrameSettings& settings = frame_.settings;
+  line_.clear();
+  if (IsOn(settings.leftBorder)) line_ += frame_.glyphs.vertical;
   for (std::size_t c = 0; c < widths.size(); ++c) {
     if (widths[c] < 1) continue;
-    if (c > 0 && IsOn(settings.columnRules) && widths[c - 1] >= 1) line += frame.glyphs.vertical;
-    const std::string_view text = c < cells.size() ? std::string_view(cells[c]) : "";
-    line += ComposeCell(text, widths[c], section.cellPads[c].left, section.cellPads[c].right,
-                        section.cellAlignments[c]);
+    if (c > 0 && IsOn(settings.columnRules) && widths[c - 1] >= 1) line_ += frame_.glyphs.vertical;
+    AppendCell(line_, c < cells.size() ? cells[c] : std::string_view(), widths[c], formats[c]);
   }
-  if (IsOn(settings.rightBorder)) line += frame.glyphs.vertical;
-  WriteLine(out, line);
+  if (IsOn(settings.rightBorder)) line_ += frame_.glyphs.vertical;
+  WriteLine(out_, line_);
 }
 
 }  // namespace quorvant

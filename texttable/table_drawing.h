@@ -11,16 +11,57 @@
 
 namespace quorvant {
 
-// text between its pad texts, aligned ("left", "right" or "center"; anything else is left)
-// and filled or cut to exactly width terminal columns. Empty when width is below 1.
-std::string ComposeCell(std::string_view text, int width, std::string_view left_pad,
-                        std::string_view right_pad, std::string_view alignment);
+enum class CellAlignment { kLeft, kRight, kCenter };
 
-// Writes the rule of kind across columns of widths (pad texts included) as one line.
-void DrawRule(OutputStream& out, const Frame& frame, RuleKind kind, const std::vector<int>& widths);
+// How the cells of one column are padded, filled and aligned, measured once for all its lines.
+// The texts are views: what they refer to must outlive the format.
+struct CellFormat {
+  std::string_view leftPad;
+  std::string_view rightPad;
+  std::string_view leftFill;  // the unit that fills on the left: leftPad, or a space when empty
+  std::string_view rightFill;
+  int leftPadWidth = 0;
+  int rightPadWidth = 0;
+  int leftFillWidth = 0;
+  int rightFillWidth = 0;
+  CellAlignment alignment = CellAlignment::kLeft;
+  // Whether pads and fills measure the same beside any text that does (see AppendCell), so
+  // that a cell's width is the sum of its parts'.
+  bool measuresApart = false;
+};
 
-// Writes one visual line of section as one line; a cell that cells lacks is empty.
-void DrawTextLine(OutputStream& out, const Frame& frame, const VisualLine& cells,
-                  const SectionLayout& section, const std::vector<int>& widths);
+// The format of a column with these pad texts and alignment ("left", "right" or "center";
+// anything else is left).
+CellFormat MakeCellFormat(std::string_view left_pad, std::string_view right_pad,
+                          std::string_view alignment);
+
+// Appends text to line between the format's pad texts, aligned and filled or cut to exactly
+// width terminal columns; nothing when width is below 1.
+void AppendCell(std::string& line, std::string_view text, int width, const CellFormat& format);
+
+// The formats of the columns of section.
+std::vector<CellFormat> CellFormatsOf(const SectionLayout& section);
+
+// Writes the lines of a table, each in one write, composing every line in one buffer that the
+// next line reuses: a table's lines cost no allocation each, and a very wide table holds one
+// line at a time.
+class LineDrawer {
+ public:
+  // out and frame must outlive the drawer.
+  LineDrawer(OutputStream& out, const Frame& frame) : out_(out), frame_(frame) {}
+
+  // Writes the rule of kind across columns of widths (pad texts included).
+  void DrawRule(RuleKind kind, const std::vector<int>& widths);
+
+  // Writes one visual line, its cells fitted to widths with the columns' formats (one for each
+  // width); a cell that cells lacks is empty.
+  void DrawTextLine(VisualLine cells, const std::vector<CellFormat>& formats,
+                    const std::vector<int>& widths);
+
+ private:
+  OutputStream& out_;
+  const Frame& frame_;
+  std::string line_;
+};
 
 }  // namespace quorvant

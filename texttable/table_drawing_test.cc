@@ -5,7 +5,15 @@
 namespace quorvant {
 namespace {
 
-TEST(ComposeCellTest, FillsToTheWidthInEachAlignment) {
+// The cell that AppendCell adds to a line.
+std::string Cell(std::string_view text, int width, std::string_view left_pad,
+                 std::string_view right_pad, std::string_view alignment) {
+  std::string line = "|";
+  AppendCell(line, text, width, MakeCellFormat(left_pad, right_pad, alignment));
+  return line.substr(1);
+}
+
+TEST(AppendCellTest, FillsToTheWidthInEachAlignment) {
   struct Case {
     std::string_view text;
     int width;
@@ -30,27 +38,32 @@ TEST(ComposeCellTest, FillsToTheWidthInEachAlignment) {
       {"x", 8, "<<", ">", "left", "<<x>>>>>"},    // fills are counted in pad texts
       {"x", 8, "<<", ">", "center", "<<<<<<x>"},  // too wide after filling: cut
       {"\x1b[31mab\x1b[0m", 4, " ", " ", "left", " \x1b[31mab\x1b[0m "},
+      // Parts that TextWidth measures differently apart than together: the cell is measured
+      // whole. A lone ESC counts 1 but nothing within the cell; the pad's unfinished character
+      // is completed by the text's continuation bytes into one of two columns.
+      {"\x1b", 4, " ", " ", "left", " \x1b   "},
+      {"\xB8\x81", 6, "a\xE4", " ", "left", "a\xE4\xB8\x81   "},
       {"a", 0, " ", " ", "left", ""},
       {"a", -1, " ", " ", "left", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ComposeCell(c.text, c.width, c.left_pad, c.right_pad, c.alignment), c.cell)
+    EXPECT_EQ(Cell(c.text, c.width, c.left_pad, c.right_pad, c.alignment), c.cell)
         << c.text << " " << c.alignment << " " << c.width;
   }
 }
 
-TEST(ComposeCellTest, CutsTextWiderThanItsRoom) {
-  EXPECT_EQ(ComposeCell("abcdef", 4, " ", " ", "left"), " ab ");
-  EXPECT_EQ(ComposeCell("abcdef", 4, " ", " ", "right"), " ab ");
+TEST(AppendCellTest, CutsTextWiderThanItsRoom) {
+  EXPECT_EQ(Cell("abcdef", 4, " ", " ", "left"), " ab ");
+  EXPECT_EQ(Cell("abcdef", 4, " ", " ", "right"), " ab ");
   // A wide character that does not fit leaves its column to the fill.
-  EXPECT_EQ(ComposeCell("币种", 3, " ", " ", "center"), "   ");
+  EXPECT_EQ(Cell("币种", 3, " ", " ", "center"), "   ");
 }
 
 class DrawingTest : public ::testing::Test {
  protected:
   std::string Rule(RuleKind kind, const std::vector<int>& widths) {
     MemoryStream out;
-    DrawRule(out, frame_, kind, widths);
+    LineDrawer(out, frame_).DrawRule(kind, widths);
     return out.text();
   }
 
@@ -103,20 +116,27 @@ TEST_F(DrawingTest, TextLineAlignsEveryCellBetweenVerticals) {
   SectionLayout section;
   section.cellAlignments = {"center", "right", "left"};
   section.cellPads.assign(3, PadTexts{" ", " ", "", ""});
-  const auto line = [&](const VisualLine& cells, const std::vector<int>& widths) {
+  const auto lines = [&](const std::vector<std::vector<std::string_view>>& texts,
+                         const std::vector<int>& widths) {
     MemoryStream out;
-    DrawTextLine(out, frame_, cells, section, widths);
+    LineDrawer drawer(out, frame_);
+    const std::vector<CellFormat> formats = CellFormatsOf(section);
+    for (const std::vector<std::string_view>& cells : texts) {
+      drawer.DrawTextLine(cells, formats, widths);
+    }
     return out.text();
   };
-  EXPECT_EQ(line({"A", "BB", "币"}, {6, 4, 5}), "│  A   │ BB │ 币  │\n");
-  EXPECT_EQ(line({"x"}, {3, 2, 2}), "│ x │  │  │\n");  // missing cells are empty
+  // Missing cells are empty; nothing of a longer line before stays in a shorter one.
+  EXPECT_EQ(lines({{"A", "BB", "币"}, {"x"}}, {6, 4, 5}),
+            "│  A   │ BB │ 币  │\n"
+            "│  x   │    │     │\n");
   // A column of width 0 is left out together with the vertical after it.
-  EXPECT_EQ(line({"a", "b", "c"}, {3, 0, 3}), "│ a  c │\n");
+  EXPECT_EQ(lines({{"a", "b", "c"}}, {3, 0, 3}), "│ a  c │\n");
 
   frame_.settings.leftBorder = SettingToggle::kOff;
   frame_.settings.rightBorder = SettingToggle::kOff;
   frame_.settings.columnRules = SettingToggle::kOff;
-  EXPECT_EQ(line({"a", "b", "c"}, {3, 3, 3}), " a  b  c \n");
+  EXPECT_EQ(lines({{"a", "b", "c"}}, {3, 3, 3}), " a  b  c \n");
 }
 
 }  // namespace

@@ -21,69 +21,79 @@ const std::string& AlignmentOfColumn(const SectionSettings& section, std::size_t
   return section.sectionAlignment;
 }
 
-SectionLayout LayOutSection(const SectionSettings& section, std::size_t column_count,
-                            std::vector<std::vector<VisualLine>> blocks) {
+// The alignments and pads of part's columns, for lines of column_count texts still to come.
+SectionLayout LayOutSection(const SectionSettings& section, std::size_t column_count) {
   SectionLayout part;
   for (std::size_t column = 0; column < column_count; ++column) {
     part.cellAlignments.push_back(AlignmentOfColumn(section, column));
     part.cellPads.push_back(PadsOfColumn(section, column));
   }
-  part.lineBlocks = std::move(blocks);
+  part.lineBlocks.lineWidth = column_count;
   return part;
 }
 
-// Widens each column to the widest cell of part that a visual line holds, pads included.
-void FitColumnsTo(const SectionLayout& part, std::vector<int>& widths) {
-  std::vector<int> pad_widths;
+std::vector<int> PadWidths(const SectionLayout& part) {
+  std::vector<int> widths;
   for (const PadTexts& pads : part.cellPads) {
-    pad_widths.push_back(TextWidth(pads.left) + TextWidth(pads.right));
+    widths.push_back(TextWidth(pads.left) + TextWidth(pads.right));
   }
-  for (const std::vector<VisualLine>& block : part.lineBlocks) {
-    for (const VisualLine& line : block) {
-      for (std::size_t column = 0; column < line.size(); ++column) {
-        const int cell_width = std::max(1, pad_widths[column] + TextWidth(line[column]));
-        widths[column] = std::max(widths[column], cell_width);
-      }
+  return widths;
+}
+
+// Widens each of the first held columns to its widest cell, pads included, in lines from
+// first_line on. The empty cells that fill a line out beyond the texts it was prepared from
+// count for nothing.
+void FitColumnsTo(const LineBlocks& lines, const std::vector<int>& pad_widths,
+                  std::size_t first_line, std::size_t held, std::vector<int>& widths) {
+  for (std::size_t k = first_line; k < lines.LineCount(); ++k) {
+    const VisualLine line = lines.Line(k);
+    for (std::size_t column = 0; column < held; ++column) {
+      const int cell_width = std::max(1, pad_widths[column] + TextWidth(line[column]));
+      widths[column] = std::max(widths[column], cell_width);
     }
   }
 }
 
-// Gives every visual line of part column_count cells; the added ones are empty.
-void FillLines(SectionLayout& part, std::size_t column_count) {
-  for (std::vector<VisualLine>& block : part.lineBlocks) {
-    for (VisualLine& line : block) line.resize(column_count);
+// The lines of from, their blocks kept, each filled with empty texts out to lines' width.
+void AppendWidened(const LineBlocks& from, LineBlocks& lines) {
+  for (std::size_t k = 0; k < from.LineCount(); ++k) {
+    const VisualLine line = from.Line(k);
+    lines.cells.insert(lines.cells.end(), line.begin(), line.end());
+    lines.cells.resize(lines.cells.size() + lines.lineWidth - line.size());
   }
+  for (const std::size_t end : from.blockEnds) lines.blockEnds.push_back(lines.LineCount() + end);
 }
 
 }  // namespace
 
-TableLayout BuildTableLayout(const TableSettings& settings,
-                             const std::vector<VisualLine>& header_lines,
-                             const std::vector<std::vector<std::string>>& rows) {
+TableLayout BuildTableLayout(const TableSettings& settings, const LineBlocks& header_lines,
+                             const TableRows& rows) {
+  const bool has_header = header_lines.LineCount() != 0;
+  const std::size_t column_count =
+      std::max(has_header ? header_lines.lineWidth : 0, rows.LongestRowSize());
   TableLayout layout;
-  std::vector<std::vector<VisualLine>> header_blocks;
-  std::size_t column_count = 0;
-  if (!header_lines.empty()) {
-    header_blocks.push_back(header_lines);
-    column_count = header_lines.front().size();
-  }
-  std::vector<std::vector<VisualLine>> row_blocks;
-  row_blocks.reserve(rows.size());
-  for (const std::vector<std::string>& row : rows) {
-    row_blocks.push_back(PrepareCells(row, settings.rowSection, settings, layout.madeTexts));
-    column_count = std::max(column_count, row.size());
-  }
-
   layout.columnCount = static_cast<int>(column_count);
-  layout.headerPart = LayOutSection(settings.headerSection, column_count, std::move(header_blocks));
-  layout.rowPart = LayOutSection(settings.rowSection, column_count, std::move(row_blocks));
-  layout.footerPart = LayOutSection(settings.footerSection, column_count, {});
+  layout.headerPart = LayOutSection(settings.headerSection, column_count);
+  layout.rowPart = LayOutSection(settings.rowSection, column_count);
+  layout.footerPart = LayOutSection(settings.footerSection, column_count);
   // The longest header or row holds a cell in every column, and a cell counts at least 1,
   // so every width ends at 1 or more.
   layout.columnWidths.assign(column_count, 0);
-  for (SectionLayout* part : {&layout.headerPart, &layout.rowPart, &layout.footerPart}) {
-    FitColumnsTo(*part, layout.columnWidths);
-    FillLines(*part, column_count);
+
+  if (has_header) {
+    AppendWidened(header_lines, layout.headerPart.lineBlocks);
+    FitColumnsTo(layout.headerPart.lineBlocks, PadWidths(layout.headerPart), 0,
+                 header_lines.lineWidth, layout.columnWidths);
+  }
+  LineBlocks& row_lines = layout.rowPart.lineBlocks;
+  // Most rows are one line.
+  row_lines.cells.reserve(rows.size() * column_count);
+  row_lines.blockEnds.reserve(rows.size());
+  const std::vector<int> row_pad_widths = PadWidths(layout.rowPart);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t first_line = row_lines.LineCount();
+    row_lines.AddBlock(rows.Row(i), settings.rowSection, settings, layout.madeTexts);
+    FitColumnsTo(row_lines, row_pad_widths, first_line, rows.Row(i).size(), layout.columnWidths);
   }
   return layout;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "texttable/cell_text.h"
+#include "texttable/table_rows.h"
 #include "texttable/table_settings.h"
 
 namespace quorvant {
@@ -11,8 +12,8 @@ namespace quorvant {
 struct SectionLayout {
   std::vector<std::string> cellAlignments;  // per column: "left", "right" or "center"
   std::vector<PadTexts> cellPads;           // per column
-  // One block per header or row, each the list of its visual lines of columnCount texts.
-  std::vector<std::vector<VisualLine>> lineBlocks;
+  // One block per header or row; every visual line holds columnCount texts.
+  LineBlocks lineBlocks;
 };
 
 struct TableLayout {
@@ -30,8 +31,7 @@ struct TableLayout {
 // Prepares rows under settings and measures every visual line of them and of header_lines,
 // which are prepared already. The layout refers into header_lines' texts and rows, which must
 // outlive it.
-TableLayout BuildTableLayout(const TableSettings& settings,
-                             const std::vector<VisualLine>& header_lines,
-                             const std::vector<std::vector<std::string>>& rows);
+TableLayout BuildTableLayout(const TableSettings& settings, const LineBlocks& header_lines,
+                             const TableRows& rows);
 
 }  // namespace quorvant

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "texttable/test_lines.h"
 #include "texttable/text_table.h"
 #include "textwidth/text_width.h"
 
@@ -38,24 +39,24 @@ TEST_F(TableLayoutTest, ColumnsAreTheWiderOfHeadingAndCellPlusPads) {
   EXPECT_EQ(layout.rowPart.cellAlignments, std::vector<std::string>(3, "left"));
   EXPECT_EQ(layout.footerPart.cellAlignments, std::vector<std::string>(3, "right"));
   EXPECT_EQ(layout.rowPart.cellPads, std::vector<PadTexts>(3, PadTexts{" ", " ", "", ""}));
-  EXPECT_EQ(layout.headerPart.lineBlocks.size(), 1u);
-  EXPECT_EQ(layout.rowPart.lineBlocks.size(), 1u);
-  EXPECT_TRUE(layout.footerPart.lineBlocks.empty());
+  EXPECT_EQ(layout.headerPart.lineBlocks.BlockCount(), 1u);
+  EXPECT_EQ(layout.rowPart.lineBlocks.BlockCount(), 1u);
+  EXPECT_EQ(layout.footerPart.lineBlocks.BlockCount(), 0u);
 }
 
 TEST_F(TableLayoutTest, EmptyTableHasNoColumns) {
   const TableLayout layout = LayOut();
   EXPECT_EQ(layout.columnCount, 0);
   EXPECT_TRUE(layout.columnWidths.empty());
-  EXPECT_TRUE(layout.headerPart.lineBlocks.empty());
-  EXPECT_TRUE(layout.rowPart.lineBlocks.empty());
+  EXPECT_EQ(layout.headerPart.lineBlocks.BlockCount(), 0u);
+  EXPECT_EQ(layout.rowPart.lineBlocks.BlockCount(), 0u);
 }
 
 TEST_F(TableLayoutTest, HeaderAloneSetsTheWidths) {
   table_.DefineHeader({"ab", "", "数量"});
   const TableLayout layout = LayOut();
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{4, 2, 6}));
-  EXPECT_TRUE(layout.rowPart.lineBlocks.empty());
+  EXPECT_EQ(layout.rowPart.lineBlocks.BlockCount(), 0u);
 }
 
 TEST_F(TableLayoutTest, RowsLongerOrShorterThanTheHeaderAreFilledWithEmptyCells) {
@@ -67,21 +68,31 @@ TEST_F(TableLayoutTest, RowsLongerOrShorterThanTheHeaderAreFilledWithEmptyCells)
 
   EXPECT_EQ(layout.columnCount, 3);
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{7, 4, 6}));
-  EXPECT_EQ(layout.headerPart.lineBlocks[0], (std::vector<VisualLine>{{"H", "HH", ""}}));
-  EXPECT_EQ(layout.rowPart.lineBlocks,
-            (std::vector<std::vector<VisualLine>>{{{"a", "b", "cccc"}}, {{"xxxxx", "", ""}}, {}}));
+  EXPECT_EQ(TextBlocks(layout.headerPart.lineBlocks), (std::vector<TextLines>{{{"H", "HH", ""}}}));
+  EXPECT_EQ(TextBlocks(layout.rowPart.lineBlocks),
+            (std::vector<TextLines>{{{"a", "b", "cccc"}}, {{"xxxxx", "", ""}}, {}}));
+}
+
+TEST_F(TableLayoutTest, EmptyCellsFillingALineOutCountForNothing) {
+  // Wide header pads: the header's filled-out second cell would make column 1 eight wide.
+  TableSettings update;
+  update.headerSection.sectionPads = PadTexts{"<<<", ">>>", "", ""};
+  table_.ApplySettings(update);
+  table_.DefineHeader({"h"});
+  table_.AddRow({"a", "b"});
+  EXPECT_EQ(LayOut().columnWidths, (std::vector<int>{7, 3}));
 }
 
 TEST_F(TableLayoutTest, RowCellsReferToTheRowsTextsUnlessPreparingChangedThem) {
   ApplyRowsLeftUpdate();
   table_.AddRow({"one line", "first\nsecond", "a\tb"});
   const TableLayout layout = LayOut();
-  const std::vector<std::string>& row = table_.rows()[0];
-  const std::vector<VisualLine>& block = layout.rowPart.lineBlocks[0];
-  EXPECT_EQ(block[0][0].data(), row[0].data());
-  EXPECT_EQ(block[1][1].data(), row[1].data() + 6);
+  const std::span<const std::string> row = table_.rows().Row(0);
+  const LineBlocks& lines = layout.rowPart.lineBlocks;
+  EXPECT_EQ(lines.Line(0)[0].data(), row[0].data());
+  EXPECT_EQ(lines.Line(1)[1].data(), row[1].data() + 6);
   EXPECT_EQ(layout.madeTexts.size(), 1u);  // the cell whose tab became spaces
-  EXPECT_EQ(block[0][2].data(), layout.madeTexts.front().data());
+  EXPECT_EQ(lines.Line(0)[2].data(), layout.madeTexts.front().data());
 }
 
 TEST_F(TableLayoutTest, EveryVisualLineCountsAndTabsAreMeasuredAsSpaces) {
@@ -89,14 +100,14 @@ TEST_F(TableLayoutTest, EveryVisualLineCountsAndTabsAreMeasuredAsSpaces) {
   table_.AddRow({"abc\nabcdefg", "a\tb"});
   const TableLayout layout = LayOut();
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{9, 4 + TabStopWidth()}));
-  EXPECT_EQ(layout.rowPart.lineBlocks[0].size(), 2u);
+  EXPECT_EQ(layout.rowPart.lineBlocks.blockEnds, std::vector<std::size_t>{2});
 }
 
 TEST_F(TableLayoutTest, RowsArePreparedUnderTheSettingsInForceWhenLaidOut) {
   table_.AddRow({" x "});
-  EXPECT_EQ(LayOut().rowPart.lineBlocks[0][0][0], "x");  // trimmed by default
+  EXPECT_EQ(LayOut().rowPart.lineBlocks.Line(0)[0], "x");  // trimmed by default
   ApplyRowsLeftUpdate();
-  EXPECT_EQ(LayOut().rowPart.lineBlocks[0][0][0], " x ");
+  EXPECT_EQ(LayOut().rowPart.lineBlocks.Line(0)[0], " x ");
 }
 
 TEST_F(TableLayoutTest, ColumnEntriesOverrideTheSectionsPadsAndAlignment) {

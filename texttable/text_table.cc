@@ -8,7 +8,7 @@
 namespace quorvant {
 namespace {
 
-bool IsBlankLine(const VisualLine& line, const TableSettings& settings) {
+bool IsBlankLine(VisualLine line, const TableSettings& settings) {
   return std::all_of(line.begin(), line.end(),
                      [&](std::string_view cell) { return TrimCell(cell, settings).empty(); });
 }
@@ -21,14 +21,16 @@ void TextTable::DefineHeader(std::vector<std::string> texts) {
   }
   headerTexts_ = std::move(texts);
   headerMade_.clear();
-  headerLines_ = PrepareCells(headerTexts_, settings_.headerSection, settings_, headerMade_);
+  headerLines_ = LineBlocks{};
+  headerLines_.lineWidth = headerTexts_.size();
+  headerLines_.AddBlock(headerTexts_, settings_.headerSection, settings_, headerMade_);
 }
 
 void TextTable::ApplySettings(const TableSettings& update) {
   settings_ = MergeOntoDefaults(update);
 }
 
-void TextTable::AddRow(std::vector<std::string> texts) { rows_.push_back(std::move(texts)); }
+void TextTable::AddRow(std::vector<std::string> texts) { rows_.Add(std::move(texts)); }
 
 void TextTable::SetFrame(const FrameSettings& update, std::optional<FrameGlyphs> glyphs) {
   frame_.settings = MergeOntoDefaults(update);
@@ -39,34 +41,33 @@ void TextTable::DrawTable() const {
   const TableLayout layout = BuildTableLayout(settings_, headerLines_, rows_);
   const FrameSettings& drawn = frame_.settings;
   const std::vector<int>& widths = layout.columnWidths;
-  const auto& header_blocks = layout.headerPart.lineBlocks;
-  const auto& row_blocks = layout.rowPart.lineBlocks;
+  const LineBlocks& header = layout.headerPart.lineBlocks;
+  const LineBlocks& rows = layout.rowPart.lineBlocks;
   // A table with neither header nor rows writes nothing, not even a rule.
-  if (header_blocks.empty() && row_blocks.empty()) return;
+  if (header.BlockCount() == 0 && rows.BlockCount() == 0) return;
 
-  if (IsOn(drawn.topBorder) && IsOn(drawn.topRule)) DrawRule(out_, frame_, RuleKind::kTop, widths);
-  for (const std::vector<VisualLine>& block : header_blocks) {
-    for (const VisualLine& line : block) {
-      DrawTextLine(out_, frame_, line, layout.headerPart, widths);
-    }
+  LineDrawer drawer(out_, frame_);
+  if (IsOn(drawn.topBorder) && IsOn(drawn.topRule)) drawer.DrawRule(RuleKind::kTop, widths);
+  const std::vector<CellFormat> header_formats = CellFormatsOf(layout.headerPart);
+  for (std::size_t k = 0; k < header.LineCount(); ++k) {
+    drawer.DrawTextLine(header.Line(k), header_formats, widths);
   }
-  if (!header_blocks.empty() && !row_blocks.empty() && IsOn(drawn.headerRule)) {
-    DrawRule(out_, frame_, RuleKind::kHeader, widths);
+  if (header.BlockCount() != 0 && rows.BlockCount() != 0 && IsOn(drawn.headerRule)) {
+    drawer.DrawRule(RuleKind::kHeader, widths);
   }
+  const std::vector<CellFormat> row_formats = CellFormatsOf(layout.rowPart);
   const bool skip_blank = IsOn(settings_.skipBlankContinuationLines);
-  for (std::size_t j = 0; j < row_blocks.size(); ++j) {
-    const std::vector<VisualLine>& block = row_blocks[j];
-    for (std::size_t k = 0; k < block.size(); ++k) {
+  for (std::size_t j = 0; j < rows.BlockCount(); ++j) {
+    const std::size_t first = rows.BlockBegin(j);
+    for (std::size_t k = first; k < rows.blockEnds[j]; ++k) {
       // The first line of a row is always drawn, even when all its cells are blank.
-      if (skip_blank && k > 0 && IsBlankLine(block[k], settings_)) continue;
-      DrawTextLine(out_, frame_, block[k], layout.rowPart, widths);
+      if (skip_blank && k > first && IsBlankLine(rows.Line(k), settings_)) continue;
+      drawer.DrawTextLine(rows.Line(k), row_formats, widths);
     }
-    if (IsOn(drawn.rowRules) && j + 1 < row_blocks.size()) {
-      DrawRule(out_, frame_, RuleKind::kRow, widths);
-    }
+    if (IsOn(drawn.rowRules) && j + 1 < rows.BlockCount()) drawer.DrawRule(RuleKind::kRow, widths);
   }
   if (IsOn(drawn.bottomBorder) && IsOn(drawn.bottomRule)) {
-    DrawRule(out_, frame_, RuleKind::kBottom, widths);
+    drawer.DrawRule(RuleKind::kBottom, widths);
   }
 }
 

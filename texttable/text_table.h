@@ -7,6 +7,7 @@
 #include "output/output_stream.h"
 #include "texttable/cell_text.h"
 #include "texttable/frame.h"
+#include "texttable/table_rows.h"
 #include "texttable/table_settings.h"
 
 namespace quorvant {
@@ -39,8 +40,8 @@ class TextTable {
   void DrawTable() const;
 
   const TableSettings& settings() const { return settings_; }
-  const std::vector<VisualLine>& headerLines() const { return headerLines_; }
-  const std::vector<std::vector<std::string>>& rows() const { return rows_; }
+  const LineBlocks& headerLines() const { return headerLines_; }
+  const TableRows& rows() const { return rows_; }
 
  private:
   OutputStream& out_;
@@ -49,8 +50,8 @@ class TextTable {
   // The header's texts as defined, those its preparation made, and its lines referring to them.
   std::vector<std::string> headerTexts_;
   MadeTexts headerMade_;
-  std::vector<VisualLine> headerLines_;
-  std::vector<std::vector<std::string>> rows_;
+  LineBlocks headerLines_;
+  TableRows rows_;
 };
 
 }  // namespace quorvant

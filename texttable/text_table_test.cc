@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "texttable/test_lines.h"
+
 namespace quorvant {
 namespace {
 
@@ -163,18 +165,18 @@ TEST_F(TextTableTest, HeaderIsPreparedWhenDefinedUnderTheSettingsOfThatMoment) {
   TableSettings update;
   update.rowSection.sectionAlignment = "left";
   table_.ApplySettings(update);
-  EXPECT_EQ(table_.headerLines(), (std::vector<VisualLine>{{"A B", "UNIT PRICE"}}));
+  EXPECT_EQ(TextBlocks(table_.headerLines()), (std::vector<TextLines>{{{"A B", "UNIT PRICE"}}}));
   EXPECT_EQ(table_.settings().headerSection.formatLabels, SettingToggle::kUnset);
 
   // Unset label formatting is switched on by the next header, and stays on.
   table_.DefineHeader({"unit_price"});
-  EXPECT_EQ(table_.headerLines(), (std::vector<VisualLine>{{"UNIT PRICE"}}));
+  EXPECT_EQ(TextBlocks(table_.headerLines()), (std::vector<TextLines>{{{"UNIT PRICE"}}}));
   EXPECT_EQ(table_.settings().headerSection.formatLabels, SettingToggle::kOn);
 
   update.headerSection.formatLabels = SettingToggle::kOff;
   table_.ApplySettings(update);
   table_.DefineHeader({"unit_price"});
-  EXPECT_EQ(table_.headerLines(), (std::vector<VisualLine>{{"unit_price"}}));
+  EXPECT_EQ(TextBlocks(table_.headerLines()), (std::vector<TextLines>{{{"unit_price"}}}));
 }
 
 TEST_F(TextTableTest, ApplySettingsStartsFromTheDefaultsEachTime) {
