@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/output_stream.h"
@@ -39,8 +40,11 @@ std::vector<std::string> QuoteRow(int index) {
 
 void BM_DrawQuoteTable(benchmark::State& state) {
   const int row_count = static_cast<int>(state.range(0));
-  std::vector<std::vector<std::string>> rows;
-  for (int i = 0; i < row_count; ++i) rows.push_back(QuoteRow(i));
+  std::vector<std::vector<std::string>> texts;
+  for (int i = 0; i < row_count; ++i) texts.push_back(QuoteRow(i));
+  // The table refers to the texts, as the quote report's table refers to the quotes'.
+  std::vector<std::vector<std::string_view>> rows;
+  for (const std::vector<std::string>& row : texts) rows.emplace_back(row.begin(), row.end());
   const std::vector<std::string> headings = {"币种",       "缩写",       "现汇买入价", "现钞买入价",
                                              "现汇卖出价", "现钞卖出价", "发布时间"};
   TableSettings update;
@@ -52,7 +56,7 @@ void BM_DrawQuoteTable(benchmark::State& state) {
     table.DefineHeader(headings);
     table.SetFrame(FrameSettings{}, GlyphsForStyle(1));
     table.ApplySettings(update);
-    for (const std::vector<std::string>& row : rows) table.AddRow(row);
+    for (const std::vector<std::string_view>& row : rows) table.AddRow(row);
     table.DrawTable();
   }
   state.SetItemsProcessed(state.iterations() * row_count);

@@ -1,7 +1,8 @@
 #include "report/print_table.h"
 
+#include <deque>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "report/terminal_safe_text.h"
 #include "texttable/text_table.h"
@@ -9,21 +10,29 @@
 namespace quorvant {
 namespace {
 
-// One row per quote.
-void AddQuoteRows(TextTable& table, const std::vector<GetLatestData>& quotes) {
+// A text as the table shows it: the bank's texts reach the user's terminal, where only colour
+// may steer it. A text that is safe already is shown where it is; a made one is kept in made.
+std::string_view Shown(std::string_view text, std::deque<std::string>& made) {
+  if (IsTerminalSafe(text)) return text;
+  return made.emplace_back(TerminalSafeText(std::string(text)));
+}
+
+// One row per quote, referring to the quotes' texts. Each quote's publication date and time are
+// joined in published, whose room is reserved at once so that it never moves.
+void AddQuoteRows(TextTable& table, const std::vector<GetLatestData>& quotes,
+                  std::string& published, std::deque<std::string>& made) {
+  std::size_t published_size = 0;
   for (const GetLatestData& quote : quotes) {
-    // The bank's texts reach the user's terminal: only colour may steer it.
-    std::vector<std::string> row;
-    row.reserve(QuoteColumnHeaders.size());
-    for (const std::string_view text :
-         {quote.CurrencyCHName, quote.CurrencyENName, quote.ForeignBuy, quote.CashBuy,
-          quote.ForeignSell, quote.CashSell}) {
-      row.push_back(TerminalSafeText(std::string(text)));
-    }
-    std::string published(quote.PublishDate);
-    published.append(" ").append(quote.PublishTime);
-    row.push_back(TerminalSafeText(std::move(published)));
-    table.AddRow(std::move(row));
+    published_size += quote.PublishDate.size() + 1 + quote.PublishTime.size();
+  }
+  published.reserve(published_size);
+  for (const GetLatestData& quote : quotes) {
+    const std::size_t start = published.size();
+    published.append(quote.PublishDate).append(" ").append(quote.PublishTime);
+    table.AddRow({Shown(quote.CurrencyCHName, made), Shown(quote.CurrencyENName, made),
+                  Shown(quote.ForeignBuy, made), Shown(quote.CashBuy, made),
+                  Shown(quote.ForeignSell, made), Shown(quote.CashSell, made),
+                  Shown(std::string_view(published).substr(start), made)});
   }
 }
 
@@ -37,7 +46,9 @@ void PrintTable(OutputStream& out, const std::vector<GetLatestData>& quotes) {
   TableSettings update;
   update.rowSection.sectionAlignment = "left";
   table.ApplySettings(update);
-  AddQuoteRows(table, quotes);
+  std::string published;
+  std::deque<std::string> made;
+  AddQuoteRows(table, quotes, published, made);
   table.DrawTable();
 
   std::string notes;

@@ -51,12 +51,16 @@ bool IsPlainAscii(std::string_view text) {
                      [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n'; });
 }
 
-std::string TerminalSafeText(std::string text) {
-  if (IsPlainAscii(text)) return text;
+bool IsTerminalSafe(std::string_view text) {
+  if (IsPlainAscii(text)) return true;
   bool safe = true;
   WalkSafely(
       text, [](std::string_view) {}, [&] { safe = false; });
-  if (safe) return text;
+  return safe;
+}
+
+std::string TerminalSafeText(std::string text) {
+  if (IsTerminalSafe(text)) return text;
   std::string out;
   out.reserve(TerminalSafeSize(text));
   WalkSafely(

@@ -14,6 +14,9 @@ namespace quorvant {
 // handed back as it came, without a copy.
 std::string TerminalSafeText(std::string text);
 
+// Whether TerminalSafeText would hand text back as it is.
+bool IsTerminalSafe(std::string_view text);
+
 // Whether text is printable ASCII, tabs and line feeds only: safe as it is, and drawn one column
 // a byte (a tab as spaces).
 bool IsPlainAscii(std::string_view text);

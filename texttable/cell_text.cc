@@ -128,7 +128,7 @@ std::string FormatLabel(std::string_view text) {
   return formatted;
 }
 
-std::size_t PrepareCells(std::span<const std::string> texts, const SectionSettings& section,
+std::size_t PrepareCells(std::span<const std::string_view> texts, const SectionSettings& section,
                          const TableSettings& settings, std::size_t column_count,
                          std::vector<std::string_view>& cells, MadeTexts& made) {
   const std::size_t first_cell = cells.size();
@@ -154,7 +154,7 @@ std::size_t PrepareCells(std::span<const std::string> texts, const SectionSettin
   return line_count;
 }
 
-void LineBlocks::AddBlock(std::span<const std::string> texts, const SectionSettings& section,
+void LineBlocks::AddBlock(std::span<const std::string_view> texts, const SectionSettings& section,
                           const TableSettings& settings, MadeTexts& made) {
   const std::size_t added = PrepareCells(texts, section, settings, lineWidth, cells, made);
   blockEnds.push_back(LineCount() + added);

@@ -25,7 +25,7 @@ using MadeTexts = std::deque<std::string>;
 // at line feeds. A cell with fewer lines than another, and every cell beyond texts, is empty in
 // the lines beyond its own. No texts give no lines. The lines refer into texts, or into made,
 // where a text that differs from its cell is kept: both must outlive them.
-std::size_t PrepareCells(std::span<const std::string> texts, const SectionSettings& section,
+std::size_t PrepareCells(std::span<const std::string_view> texts, const SectionSettings& section,
                          const TableSettings& settings, std::size_t column_count,
                          std::vector<std::string_view>& cells, MadeTexts& made);
 
@@ -45,7 +45,7 @@ struct LineBlocks {
   }
 
   // Prepares texts (at most lineWidth of them) with PrepareCells as a new last block.
-  void AddBlock(std::span<const std::string> texts, const SectionSettings& section,
+  void AddBlock(std::span<const std::string_view> texts, const SectionSettings& section,
                 const TableSettings& settings, MadeTexts& made);
 };
 

@@ -93,7 +93,8 @@ TextLines Prepared(const std::vector<std::string>& texts, const SectionSettings&
   LineBlocks lines;
   lines.lineWidth = texts.size();
   MadeTexts made;
-  lines.AddBlock(texts, section, settings, made);
+  lines.AddBlock(std::vector<std::string_view>(texts.begin(), texts.end()), section, settings,
+                 made);
   return TextBlocks(lines).front();
 }
 
@@ -119,7 +120,7 @@ TEST(PrepareCellsTest, RowCellsSplitIntoVisualLines) {
 
 TEST(PrepareCellsTest, AppendsLinesColumnCountWideAfterTheCellsThere) {
   const TableSettings settings = ReportSettings();
-  const std::vector<std::string> texts = {"a\nb", "c"};
+  const std::vector<std::string_view> texts = {"a\nb", "c"};
   std::vector<std::string_view> cells = {"kept"};
   MadeTexts made;
   EXPECT_EQ(PrepareCells(texts, settings.rowSection, settings, 3, cells, made), 2u);

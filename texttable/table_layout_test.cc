@@ -87,7 +87,7 @@ TEST_F(TableLayoutTest, RowCellsReferToTheRowsTextsUnlessPreparingChangedThem) {
   ApplyRowsLeftUpdate();
   table_.AddRow({"one line", "first\nsecond", "a\tb"});
   const TableLayout layout = LayOut();
-  const std::span<const std::string> row = table_.rows().Row(0);
+  const std::span<const std::string_view> row = table_.rows().Row(0);
   const LineBlocks& lines = layout.rowPart.lineBlocks;
   EXPECT_EQ(lines.Line(0)[0].data(), row[0].data());
   EXPECT_EQ(lines.Line(1)[1].data(), row[1].data() + 6);

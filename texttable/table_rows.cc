@@ -1,7 +1,6 @@
 #include "texttable/table_rows.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace quorvant {
 namespace {
@@ -11,20 +10,19 @@ constexpr std::size_t kChunkTexts = 2048;
 
 }  // namespace
 
-void TableRows::Add(std::vector<std::string>&& texts) {
+void TableRows::Add(std::span<const std::string_view> texts) {
   if (chunks_.empty() || chunks_.back().size() + texts.size() > chunks_.back().capacity()) {
     chunks_.emplace_back().reserve(kChunkTexts);
   }
-  std::vector<std::string>& chunk = chunks_.back();
+  std::vector<std::string_view>& chunk = chunks_.back();
   const std::size_t begin = chunk.size();
-  chunk.insert(chunk.end(), std::make_move_iterator(texts.begin()),
-               std::make_move_iterator(texts.end()));
-  rows_.push_back(std::span<const std::string>(chunk).subspan(begin));
+  chunk.insert(chunk.end(), texts.begin(), texts.end());
+  rows_.push_back(std::span<const std::string_view>(chunk).subspan(begin));
 }
 
 std::size_t TableRows::LongestRowSize() const {
   std::size_t longest = 0;
-  for (const std::span<const std::string> row : rows_) longest = std::max(longest, row.size());
+  for (const std::span<const std::string_view> row : rows_) longest = std::max(longest, row.size());
   return longest;
 }
 

@@ -2,28 +2,29 @@
 
 #include <cstddef>
 #include <span>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvant {
 
-// The raw rows of a table, their texts held one after another in chunks of a few thousand: a
-// long table costs an allocation per chunk rather than one per row, and no chunk is ever moved
-// or grown, so adding rows never copies those before or holds two copies of them at once.
+// The raw rows of a table: views of texts that the caller keeps, held one after another in
+// chunks of a few thousand. A long table costs an allocation per chunk rather than one per row,
+// and no chunk is ever moved or grown, so adding rows never copies those before or holds two
+// copies of them at once.
 class TableRows {
  public:
-  // Appends texts, moved, as the last row.
-  void Add(std::vector<std::string>&& texts);
+  // Appends texts as the last row; the texts themselves are not copied.
+  void Add(std::span<const std::string_view> texts);
 
   std::size_t size() const { return rows_.size(); }
-  std::span<const std::string> Row(std::size_t index) const { return rows_[index]; }
+  std::span<const std::string_view> Row(std::size_t index) const { return rows_[index]; }
   // The number of texts of the row that has most; 0 without rows.
   std::size_t LongestRowSize() const;
 
  private:
   // A chunk never grows once a row is in it, so the rows' spans stay valid.
-  std::vector<std::vector<std::string>> chunks_;
-  std::vector<std::span<const std::string>> rows_;
+  std::vector<std::vector<std::string_view>> chunks_;
+  std::vector<std::span<const std::string_view>> rows_;
 };
 
 }  // namespace quorvant

@@ -5,7 +5,7 @@
 namespace quorvant {
 namespace {
 
-std::vector<std::string> Texts(std::span<const std::string> row) {
+std::vector<std::string> Texts(std::span<const std::string_view> row) {
   return {row.begin(), row.end()};
 }
 
@@ -14,10 +14,10 @@ TEST(TableRowsTest, KeepsEachRowApartWhateverItsSize) {
   EXPECT_EQ(rows.size(), 0u);
   EXPECT_EQ(rows.LongestRowSize(), 0u);
 
-  rows.Add({"a", "b"});
+  rows.Add(std::vector<std::string_view>{"a", "b"});
   rows.Add({});
-  rows.Add({"c", "d", "e"});
-  rows.Add({"f"});
+  rows.Add(std::vector<std::string_view>{"c", "d", "e"});
+  rows.Add(std::vector<std::string_view>{"f"});
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(Texts(rows.Row(0)), (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(rows.Row(1).empty());
@@ -31,8 +31,12 @@ TEST(TableRowsTest, RowsStayWholeAndInPlaceAsMoreAreAdded) {
   const auto row_of = [](std::size_t i) {
     return std::vector<std::string>(i == 500 ? 5000 : 7, std::to_string(i));
   };
+  std::vector<std::vector<std::string>> texts;
+  for (std::size_t i = 0; i < 2000; ++i) texts.push_back(row_of(i));
   TableRows rows;
-  for (std::size_t i = 0; i < 2000; ++i) rows.Add(row_of(i));
+  for (const std::vector<std::string>& row : texts) {
+    rows.Add(std::vector<std::string_view>(row.begin(), row.end()));
+  }
   ASSERT_EQ(rows.size(), 2000u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ASSERT_EQ(Texts(rows.Row(i)), row_of(i)) << i;
@@ -40,12 +44,11 @@ TEST(TableRowsTest, RowsStayWholeAndInPlaceAsMoreAreAdded) {
   EXPECT_EQ(rows.LongestRowSize(), 5000u);
 }
 
-TEST(TableRowsTest, MovesTheTextsIn) {
-  std::vector<std::string> texts = {std::string(100, 'x')};
-  const char* const data = texts[0].data();
+TEST(TableRowsTest, RefersToTheTextsWithoutACopy) {
+  const std::string text(100, 'x');
   TableRows rows;
-  rows.Add(std::move(texts));
-  EXPECT_EQ(rows.Row(0)[0].data(), data);
+  rows.Add(std::vector<std::string_view>{text});
+  EXPECT_EQ(rows.Row(0)[0].data(), text.data());
 }
 
 }  // namespace

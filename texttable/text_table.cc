@@ -23,14 +23,15 @@ void TextTable::DefineHeader(std::vector<std::string> texts) {
   headerMade_.clear();
   headerLines_ = LineBlocks{};
   headerLines_.lineWidth = headerTexts_.size();
-  headerLines_.AddBlock(headerTexts_, settings_.headerSection, settings_, headerMade_);
+  const std::vector<std::string_view> header(headerTexts_.begin(), headerTexts_.end());
+  headerLines_.AddBlock(header, settings_.headerSection, settings_, headerMade_);
 }
 
 void TextTable::ApplySettings(const TableSettings& update) {
   settings_ = MergeOntoDefaults(update);
 }
 
-void TextTable::AddRow(std::vector<std::string> texts) { rows_.Add(std::move(texts)); }
+void TextTable::AddRow(std::span<const std::string_view> texts) { rows_.Add(texts); }
 
 void TextTable::SetFrame(const FrameSettings& update, std::optional<FrameGlyphs> glyphs) {
   frame_.settings = MergeOntoDefaults(update);

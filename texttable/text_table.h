@@ -1,7 +1,10 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/output_stream.h"
@@ -29,8 +32,12 @@ class TextTable {
   // The settings become the defaults merged with update; lines already prepared stay.
   void ApplySettings(const TableSettings& update);
 
-  // Keeps texts as they are, without a copy; rows are prepared when the table is drawn.
-  void AddRow(std::vector<std::string> texts);
+  // Keeps texts as they are, without a copy: they must outlive the drawing of the table. Rows are
+  // prepared when the table is drawn.
+  void AddRow(std::span<const std::string_view> texts);
+  void AddRow(std::initializer_list<std::string_view> texts) {
+    AddRow(std::span(texts.begin(), texts.size()));
+  }
 
   // The frame settings become the defaults merged with update; the glyphs become glyphs, or
   // those of style 2 ("light") when none are given.
