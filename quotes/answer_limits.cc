@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "report/terminal_safe_text.h"
+#include "textwidth/terminal_safe_text.h"
 
 namespace quorvant {
 namespace {

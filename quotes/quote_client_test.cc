@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "quotes/trust_store.h"
+#include "quotes/https/trust_store.h"
 #include "testing/scoped_environment.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "report/terminal_safe_text.h"
 #include "texttable/text_table.h"
+#include "textwidth/terminal_safe_text.h"
 
 namespace quorvant {
 namespace {

@@ -1,4 +1,4 @@
-#include "quotes/https_client.h"
+#include "quotes/https/https_client.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <utility>
 
-#include "quotes/body_reader.h"
-#include "quotes/curl_options.h"
-#include "quotes/quoted_text.h"
+#include "quotes/https/body_reader.h"
+#include "quotes/https/curl_options.h"
+#include "textwidth/quoted_text.h"
 #include "textwidth/string_util.h"
 
 namespace quorvant {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quotes/trust_store.h"
+#include "quotes/https/trust_store.h"
 
 namespace quorvant {
 
