@@ -52,7 +52,7 @@ struct Reception {
   long status = 0;
   std::string location;  // empty when the answer has none
   // The Content-Encoding lines of the answer's head: only one that says "gzip" is inflated, so
-  // that other and stacked codings reach the decoder as they came.
+  // that other and stacked codings reach the caller as they came.
   int encoding_lines = 0;
   std::string encoding;
   std::optional<BodyReader> reader;  // from the first byte of the body on
