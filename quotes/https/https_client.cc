@@ -124,13 +124,10 @@ std::size_t OnBodyData(char* data, std::size_t size, std::size_t count, void* us
   return 0;
 }
 
-// Sends the request that chain stands at, with head_lines, and gathers its answer in reception;
-// why it failed, when it did.
-std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
-                                      const RedirectChain& chain, curl_slist* head_lines,
-                                      Reception& reception) {
-  RequestFailure failure;
-  failure.followed = chain.followed();
+// Points curl at the request that chain stands at, with head_lines, its answer to reach
+// reception; the error of the first option libcurl refused, empty when it took them all.
+std::string PrepareRequest(CURL* curl, const RedirectChain& chain, curl_slist* head_lines,
+                           Reception& reception) {
   // At least 1 ms: 0 would mean no limit at all.
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(reception.deadline -
                                                                  std::chrono::steady_clock::now());
@@ -146,9 +143,29 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
       .Set(CURLOPT_HEADERDATA, &reception)
       .Set(CURLOPT_WRITEDATA, &reception)
       .Set(CURLOPT_SSL_CTX_DATA, &reception);
-  if (!options.error().empty()) {
+  return options.error();
+}
+
+// The Location of the answer's head; empty when it has none.
+std::string LocationOf(CURL* curl) {
+  curl_header* location = nullptr;
+  if (curl_easy_header(curl, "Location", 0, CURLH_HEADER, -1, &location) != CURLHE_OK) return {};
+  // libcurl leaves the line end in a value that is empty.
+  std::string value = location->value;
+  value.erase(value.find_last_not_of("\r\n") + 1);
+  return value;
+}
+
+// Sends the request that chain stands at, with head_lines, and gathers its answer in reception;
+// why it failed, when it did.
+std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
+                                      const RedirectChain& chain, curl_slist* head_lines,
+                                      Reception& reception) {
+  RequestFailure failure;
+  failure.followed = chain.followed();
+  failure.reason = PrepareRequest(curl, chain, head_lines, reception);
+  if (!failure.reason.empty()) {
     failure.code = CURLE_BAD_FUNCTION_ARGUMENT;
-    failure.reason = options.error();
     return failure;
   }
   failure.code = curl_easy_perform(curl);
@@ -156,13 +173,7 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
     failure.code = CURLE_READ_ERROR;
     reception.callback_error = reception.reader->error().c_str();
   }
-  curl_header* location = nullptr;
-  if (reception.head_complete &&
-      curl_easy_header(curl, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK) {
-    // libcurl leaves the line end in a value that is empty.
-    reception.location = location->value;
-    reception.location.erase(reception.location.find_last_not_of("\r\n") + 1);
-  }
+  if (reception.head_complete) reception.location = LocationOf(curl);
   if (failure.code == CURLE_OK) return std::nullopt;
   if (reception.callback_error != nullptr) failure.reason = reception.callback_error;
   failure.curl_message = error_buffer;
