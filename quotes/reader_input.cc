@@ -78,21 +78,22 @@ void ReaderInput::FindStandIns() {
   // Those found before all lie behind the reading by now.
   stand_ins_.clear();
   next_ = 0;
+  const std::string_view json = json_;
   std::size_t pos = found_end_;
-  while (pos < json_.size() && stand_ins_.size() < kStandInsAhead) {
-    const char c = json_[pos];
+  bool in_string = in_string_;
+  while (pos < json.size()) {
+    const char c = json[pos];
     if (c == '"') {
-      in_string_ = !in_string_;
-      ++pos;
-    } else if (in_string_ && c == '\\') {
-      pos = PastEscape(pos);
-    } else if (!in_string_ && (c == '-' || (c >= '0' && c <= '9'))) {
-      pos = PastNumber(pos);
-    } else {
-      ++pos;
+      in_string = !in_string;
+    } else if (in_string ? c == '\\' : c == '-' || (c >= '0' && c <= '9')) {
+      pos = in_string ? PastEscape(pos) : PastNumber(pos);
+      if (stand_ins_.size() == kStandInsAhead) break;
+      continue;
     }
+    ++pos;
   }
-  found_end_ = std::min(pos, json_.size());
+  found_end_ = std::min(pos, json.size());
+  in_string_ = in_string;
 }
 
 // Reads a lone surrogate's escape at pos as \ufffd; returns the position after the escape.
