@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 
 namespace quorvant {
 namespace {
@@ -49,7 +50,7 @@ NumberScan ScanNumber(std::string_view text, std::size_t start) {
 }  // namespace
 
 ReaderInput::ReaderInput(std::string_view json) : json_(json) {
-  stand_ins_.reserve(kStandInsAhead);
+  stand_ins_.reserve(kStandInsAhead + 1);
   Settle();
 }
 
@@ -60,24 +61,21 @@ void ReaderInput::Settle() {
     return;
   }
   if (pos_ == found_end_) FindStandIns();
-  while (next_ < stand_ins_.size() && stand_ins_[next_].end <= pos_) ++next_;
-  if (next_ == stand_ins_.size()) {
-    plain_end_ = found_end_;
-  } else if (const StandIn& stand_in = stand_ins_[next_]; pos_ < stand_in.begin) {
-    plain_end_ = stand_in.begin;
+  // The reading moves one character at a time, and no stand-in is empty.
+  if (pos_ == next_->end) ++next_;
+  if (pos_ < next_->begin) {
+    current_ = json_[pos_];
+    plain_end_ = std::min(next_->begin, found_end_);
   } else {
-    const std::size_t offset = pos_ - stand_in.begin;
-    current_ = stand_in.number ? (offset == 0 ? '0' : ' ') : "fffd"[offset];
+    const std::size_t offset = pos_ - next_->begin;
+    current_ = next_->number ? (offset == 0 ? '0' : ' ') : "fffd"[offset];
     plain_end_ = pos_ + 1;
-    return;
   }
-  current_ = json_[pos_];
 }
 
 void ReaderInput::FindStandIns() {
   // Those found before all lie behind the reading by now.
   stand_ins_.clear();
-  next_ = 0;
   const std::string_view json = json_;
   std::size_t pos = found_end_;
   bool in_string = in_string_;
@@ -94,6 +92,9 @@ void ReaderInput::FindStandIns() {
   }
   found_end_ = std::min(pos, json.size());
   in_string_ = in_string;
+  constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+  stand_ins_.push_back({kNever, kNever, false});
+  next_ = stand_ins_.data();
 }
 
 // Reads a lone surrogate's escape at pos as \ufffd; returns the position after the escape.

@@ -68,9 +68,10 @@ class ReaderInput {
   std::size_t pos_ = 0;
   char current_ = '\0';
   std::size_t plain_end_ = 0;  // the text from pos_ up to it reads as it is
-  std::vector<StandIn>
-      stand_ins_;         // in order, all that lie between the batch's start and found_end_
-  std::size_t next_ = 0;  // the first of stand_ins_ that does not end at or before pos_
+  // The batch: in order, every stand-in from where the batch was found up to found_end_, then
+  // one that never begins, so that the reading needs no bounds check.
+  std::vector<StandIn> stand_ins_;
+  const StandIn* next_ = nullptr;  // the first of the batch that does not end at or before pos_
   std::size_t found_end_ = 0;
   bool in_string_ = false;  // at found_end_
 };
