@@ -20,8 +20,8 @@
 
 #include "frontend/run.h"
 #include "quotes/answer_limits.h"
+#include "quotes/https/trust_store.h"
 #include "quotes/quote_client.h"
-#include "quotes/trust_store.h"
 #include "testing/scoped_environment.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"

@@ -8,6 +8,7 @@
 #include "frontend/error_line.h"
 #include "frontend/options.h"
 #include "report/print_table.h"
+#include "textwidth/text_width.h"
 
 namespace quorvant {
 namespace {

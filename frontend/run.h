@@ -7,7 +7,7 @@
 #include "frontend/banner.h"
 #include "output/output_stream.h"
 #include "quotes/quote_records.h"
-#include "textwidth/text_width.h"
+#include "textwidth/environment.h"
 
 namespace quorvant {
 

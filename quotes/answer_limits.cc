@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "report/terminal_safe_text.h"
+#include "textwidth/terminal_safe_text.h"
 
 namespace quorvant {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "quotes/quoted_text.h"
+#include "textwidth/quoted_text.h"
 #include "textwidth/utf8.h"
 
 namespace quorvant {

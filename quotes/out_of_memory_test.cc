@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
+#include "quotes/https/trust_store.h"
 #include "quotes/quote_client.h"
-#include "quotes/trust_store.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
 

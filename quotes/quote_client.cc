@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "quotes/https_client.h"
+#include "quotes/https/https_client.h"
 #include "quotes/latest_body_decoder.h"
 #include "textwidth/utf8.h"
 

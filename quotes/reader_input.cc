@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 
 namespace quorvant {
 namespace {
@@ -49,52 +50,51 @@ NumberScan ScanNumber(std::string_view text, std::size_t start) {
 }  // namespace
 
 ReaderInput::ReaderInput(std::string_view json) : json_(json) {
-  if (!json_.empty()) Decide();
-  Settle();
-}
-
-void ReaderInput::Step() {
-  if (++pos_ == decided_ && pos_ < json_.size()) Decide();
+  stand_ins_.reserve(kStandInsAhead + 1);
   Settle();
 }
 
 void ReaderInput::Settle() {
-  if (pos_ >= json_.size()) {
+  if (pos_ == json_.size()) {
     current_ = '\0';
     plain_end_ = pos_;
-  } else if (pos_ < stand_in_begin_) {
-    current_ = json_[pos_];
-    plain_end_ = std::min(decided_, stand_in_begin_);
-  } else if (pos_ < stand_in_end_) {
-    current_ =
-        number_stand_in_ ? (pos_ == stand_in_begin_ ? '0' : ' ') : "fffd"[pos_ - stand_in_begin_];
-    plain_end_ = pos_ + 1;
-  } else {
-    current_ = json_[pos_];
-    plain_end_ = decided_;
+    return;
   }
-  plain_end_ = std::min(plain_end_, json_.size());
+  if (pos_ == found_end_) FindStandIns();
+  // The reading moves one character at a time, and no stand-in is empty.
+  if (pos_ == next_->end) ++next_;
+  if (pos_ < next_->begin) {
+    current_ = json_[pos_];
+    plain_end_ = std::min(next_->begin, found_end_);
+  } else {
+    const std::size_t offset = pos_ - next_->begin;
+    current_ = next_->number ? (offset == 0 ? '0' : ' ') : "fffd"[offset];
+    plain_end_ = pos_ + 1;
+  }
 }
 
-void ReaderInput::Decide() {
-  // Quotes and the text around them read as they are: the decision reaches as far as the next
-  // stand-in, which has to be read before another one is decided.
-  std::size_t pos = decided_;
+void ReaderInput::FindStandIns() {
+  // Those found before all lie behind the reading by now.
+  stand_ins_.clear();
+  const std::string_view json = json_;
+  std::size_t pos = found_end_;
   bool in_string = in_string_;
-  while (pos < json_.size()) {
-    const char c = json_[pos];
+  while (pos < json.size()) {
+    const char c = json[pos];
     if (c == '"') {
       in_string = !in_string;
     } else if (in_string ? c == '\\' : c == '-' || (c >= '0' && c <= '9')) {
-      const std::size_t start = pos;
-      pos = in_string ? PastEscape(start) : PastNumber(start);
-      if (stand_in_end_ > start) break;
+      pos = in_string ? PastEscape(pos) : PastNumber(pos);
+      if (stand_ins_.size() == kStandInsAhead) break;
       continue;
     }
     ++pos;
   }
-  decided_ = pos;
+  found_end_ = std::min(pos, json.size());
   in_string_ = in_string;
+  constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+  stand_ins_.push_back({kNever, kNever, false});
+  next_ = stand_ins_.data();
 }
 
 // Reads a lone surrogate's escape at pos as \ufffd; returns the position after the escape.
@@ -104,9 +104,7 @@ std::size_t ReaderInput::PastEscape(std::size_t pos) {
   const int unit = EscapedUnit(json_, pos);
   if (is_high(unit) && is_low(EscapedUnit(json_, pos + 6))) return pos + 12;
   if (is_high(unit) || is_low(unit)) {
-    stand_in_begin_ = pos + 2;
-    stand_in_end_ = pos + 6;
-    number_stand_in_ = false;
+    stand_ins_.push_back({pos + 2, pos + 6, false});
     return pos + 6;
   }
   return pos + 2;  // the escaped character cannot end the string
@@ -117,9 +115,7 @@ std::size_t ReaderInput::PastNumber(std::size_t start) {
   const NumberScan scan = ScanNumber(json_, start);
   // RapidJSON must meet a faulty number as it stands, the character at fault included.
   if (!scan.complete) return scan.end + 1;
-  stand_in_begin_ = start;
-  stand_in_end_ = scan.end;
-  number_stand_in_ = true;
+  stand_ins_.push_back({start, scan.end, true});
   return scan.end;
 }
 

@@ -21,7 +21,16 @@ std::string ReadAll(std::string_view json) {
   return read;
 }
 
+// text n times over.
+std::string Times(std::size_t n, std::string_view text) {
+  std::string repeated;
+  for (std::size_t i = 0; i < n; ++i) repeated += text;
+  return repeated;
+}
+
 TEST(ReaderInputTest, ReadsNumbersAndLoneSurrogatesOtherwiseInPlace) {
+  // More stand-ins than are found at once, of either kind.
+  const std::size_t many = ReaderInput::kStandInsAhead + 1;
   const struct {
     std::string json;
     std::string read;
@@ -37,6 +46,8 @@ TEST(ReaderInputTest, ReadsNumbersAndLoneSurrogatesOtherwiseInPlace) {
       // number: "1.-5" must not read as "1.0".
       {"[-,1.,1e+]", "[-,1.,1e+]"},
       {"[1.-5,-", "[1.-0,-"},
+      {"[" + Times(many, "1,") + "-2.5]", "[" + Times(many, "0,") + "0   ]"},
+      {"[\"" + Times(many, "\\udc00") + "\",12]", "[\"" + Times(many, "\\ufffd") + "\",0 ]"},
   };
   for (const auto& c : cases) {
     const std::string read = ReadAll(c.json);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/terminal_safe_text.h"
 #include "texttable/text_table.h"
+#include "textwidth/terminal_safe_text.h"
 
 namespace quorvant {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "quotes/trust_store.h"
+#include "quotes/https/trust_store.h"
 
 namespace {
 

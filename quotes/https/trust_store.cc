@@ -1,4 +1,4 @@
-#include "quotes/trust_store.h"
+#include "quotes/https/trust_store.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

@@ -1,4 +1,4 @@
-#include "report/terminal_safe_text.h"
+#include "textwidth/terminal_safe_text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "quotes/trust_store.h"
+#include "quotes/https/request_head.h"
+#include "quotes/https/trust_store.h"
 
 namespace quorvant {
-
-struct HeaderField {
-  std::string name;  // as it goes out on the wire
-  std::string value;
-};
 
 struct HttpsResponse {
   std::string body;                  // decompressed
@@ -34,10 +30,10 @@ class HttpsClient {
   HttpsClient(const HttpsClient&) = delete;
   HttpsClient& operator=(const HttpsClient&) = delete;
 
-  // POSTs an empty body to url with fields, follows up to 10 redirects to https locations and
-  // reads the whole answer, whatever its status. A 301, 302 or 303 turns the request into a GET
-  // without Content-Type; a 307 or 308 repeats it. Only a body coded as plain "gzip" is inflated;
-  // a body beyond kMaxBodyBytes or one still arriving at the time limit fails the exchange.
+  // POSTs an empty body to url with fields (see RequestHeadLines), follows redirects as
+  // RedirectChain leads and reads the whole answer, whatever its status. Only a body coded as
+  // plain "gzip" is inflated; a body beyond kMaxBodyBytes or one still arriving at the time limit
+  // fails the exchange, said as ExchangeError words it.
   HttpsResponse PostEmpty(const std::string& url, const std::vector<HeaderField>& fields);
 
  private:

@@ -1,4 +1,4 @@
-#include "quotes/curl_options.h"
+#include "quotes/https/curl_options.h"
 
 namespace quorvant {
 

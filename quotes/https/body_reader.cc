@@ -1,4 +1,4 @@
-#include "quotes/body_reader.h"
+#include "quotes/https/body_reader.h"
 
 #include <algorithm>
 #include <utility>
@@ -31,7 +31,7 @@ bool BodyReader::Take(std::string_view piece) {
 
 bool BodyReader::Finish() {
   if (!error_.empty()) return false;
-  // A body that never started is empty, not broken: the decoder reports what is missing.
+  // A body that never started is empty, not broken: whoever reads it says what is missing.
   if (inflater_ready_ && !member_ended_) return Fail("gzip: unexpected end of compressed body");
   return true;
 }

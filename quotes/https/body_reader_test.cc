@@ -1,4 +1,4 @@
-#include "quotes/body_reader.h"
+#include "quotes/https/body_reader.h"
 
 #include <gtest/gtest.h>
 

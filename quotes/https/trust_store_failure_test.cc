@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "quotes/quote_client.h"
-#include "quotes/trust_store.h"
+#include "quotes/https/https_client.h"
+#include "quotes/https/trust_store.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
 
@@ -21,12 +21,11 @@ TEST(TrustStoreFailureTest, IsReportedAsItself) {
   ScriptedResponse answer;
   answer.body = R"({"code":0})";
   const TlsTestServer server(certificates.server_pem, certificates.server_key_pem, {answer});
-  const std::string authority = "127.0.0.1:" + std::to_string(server.port());
+  const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
   const std::string roots = EmbeddableRoots(certificates.ca_pem);
-  QuoteClient client({authority, "www.bank.test", roots});
-  EXPECT_EQ(GetLatest(client).error, "Post \"https://" + authority +
-                                         "/exchanges/ns/getLatest\": OpenSSL could not build the "
-                                         "trust store");
+  HttpsClient client(roots);
+  EXPECT_EQ(client.PostEmpty(url, {}).error,
+            "Post \"" + url + "\": OpenSSL could not build the trust store");
 }
 
 }  // namespace

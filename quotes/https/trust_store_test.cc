@@ -1,4 +1,4 @@
-#include "quotes/trust_store.h"
+#include "quotes/https/trust_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "quotes/https_client.h"
+#include "quotes/https/https_client.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
 

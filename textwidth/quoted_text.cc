@@ -1,4 +1,4 @@
-#include "quotes/quoted_text.h"
+#include "textwidth/quoted_text.h"
 
 #include <cstdio>
 

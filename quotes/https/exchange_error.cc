@@ -1,0 +1,44 @@
+#include "quotes/https/exchange_error.h"
+
+#include "quotes/https/https_client.h"
+#include "textwidth/quoted_text.h"
+
+namespace quorvant {
+namespace {
+
+std::string Cause(const RequestFailure& failure) {
+  if (!failure.reason.empty()) return failure.reason;
+  // libcurl counts the time of this request alone, which after a redirect is what the earlier
+  // ones left of the exchange's limit.
+  if (failure.code == CURLE_OPERATION_TIMEDOUT && failure.followed > 0) {
+    return "the exchange's time limit of " + std::to_string(kExchangeTimeLimit.count()) +
+           " seconds ran out after " + std::to_string(failure.followed) +
+           (failure.followed == 1 ? " redirect" : " redirects");
+  }
+  // libcurl reports a head line beyond its limit as running out of memory.
+  if (failure.code == CURLE_OUT_OF_MEMORY && !failure.head_complete) {
+    return "the answer's head has a line longer than libcurl accepts (" +
+           std::to_string(CURL_MAX_HTTP_HEADER) + " bytes)";
+  }
+  if (!failure.curl_message.empty()) return failure.curl_message;
+  return curl_easy_strerror(failure.code);
+}
+
+}  // namespace
+
+std::string RequestError(std::string_view url, std::string_view cause) {
+  return "Post " + QuotedText(url) + ": " + std::string(cause);
+}
+
+std::string ExchangeError(std::string_view url, const RequestFailure& failure) {
+  const bool timed_out = failure.code == CURLE_OPERATION_TIMEDOUT;
+  if (!failure.head_complete) {
+    return RequestError(url, Cause(failure) + (timed_out ? " (client time limit exceeded while "
+                                                           "awaiting headers)"
+                                                         : ""));
+  }
+  if (timed_out) return Cause(failure) + " (client time limit exceeded while reading body)";
+  return Cause(failure);
+}
+
+}  // namespace quorvant

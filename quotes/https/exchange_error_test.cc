@@ -1,0 +1,43 @@
+#include "quotes/https/exchange_error.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvant {
+namespace {
+
+TEST(ExchangeErrorTest, NamesTheRequestUntilTheHeadHasArrived) {
+  const std::string url = "https://bank.test/q\x01";
+  const std::string named = "Post \"https://bank.test/q\\x01\": ";
+  const struct {
+    RequestFailure failure;  // code, reason, curl_message, head_complete, followed
+    std::string error;
+  } cases[] = {
+      {{CURLE_COULDNT_CONNECT, "", "Failed to connect to bank.test", false, 0},
+       named + "Failed to connect to bank.test"},
+      {{CURLE_COULDNT_CONNECT, "", "", false, 0}, named + "Couldn't connect to server"},
+      // The client's own reason comes before libcurl's words.
+      {{CURLE_OUT_OF_MEMORY, "out of memory reading the answer's head", "Out of memory", false, 0},
+       named + "out of memory reading the answer's head"},
+      {{CURLE_OUT_OF_MEMORY, "", "", false, 0},
+       named + "the answer's head has a line longer than libcurl accepts (102400 bytes)"},
+      {{CURLE_OPERATION_TIMEDOUT, "", "Operation timed out after 5000 ms", false, 0},
+       named + "Operation timed out after 5000 ms (client time limit exceeded while awaiting "
+               "headers)"},
+      // After a redirect, said of the whole limit rather than of this request's share.
+      {{CURLE_OPERATION_TIMEDOUT, "", "timed out", false, 2},
+       named + "the exchange's time limit of 5 seconds ran out after 2 redirects (client time "
+               "limit exceeded while awaiting headers)"},
+      // Past the head, the body's reading failed.
+      {{CURLE_WRITE_ERROR, "the body is too large", "", true, 0}, "the body is too large"},
+      {{CURLE_OUT_OF_MEMORY, "", "Out of memory", true, 0}, "Out of memory"},
+      {{CURLE_OPERATION_TIMEDOUT, "", "timed out", true, 1},
+       "the exchange's time limit of 5 seconds ran out after 1 redirect (client time limit "
+       "exceeded while reading body)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExchangeError(url, c.failure), c.error) << c.error;
+  }
+}
+
+}  // namespace
+}  // namespace quorvant

@@ -1,0 +1,247 @@
+#include "quotes/https/https_client.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "quotes/https/body_reader.h"
+#include "quotes/https/curl_options.h"
+#include "quotes/https/exchange_error.h"
+#include "quotes/https/redirect_chain.h"
+#include "textwidth/string_util.h"
+
+namespace quorvant {
+namespace {
+
+struct HeaderListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+HeaderList CurlHeaderList(const std::vector<std::string>& lines) {
+  curl_slist* list = nullptr;
+  for (const std::string& line : lines) list = curl_slist_append(list, line.c_str());
+  return HeaderList(list);
+}
+
+HttpsResponse Failure(std::string error) { return {{}, std::move(error)}; }
+
+// True for a Content-Encoding line's name, in any letter case.
+bool IsContentEncoding(std::string_view name) { return AsciiLowercase(name) == "content-encoding"; }
+
+std::string_view TrimOptionalWhiteSpace(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+// What libcurl's callbacks learn of the answer to one request as it arrives.
+struct Reception {
+  Reception(TrustStore* store, CURL* handle, std::chrono::steady_clock::time_point end)
+      : trust_store(store), curl(handle), deadline(end) {}
+
+  TrustStore* trust_store;
+  CURL* curl;
+  std::chrono::steady_clock::time_point deadline;
+  bool head_complete = false;  // the final answer's head has arrived
+  long status = 0;
+  std::string location;  // empty when the answer has none
+  // The Content-Encoding lines of the answer's head: only one that says "gzip" is inflated, so
+  // that other and stacked codings reach the caller as they came.
+  int encoding_lines = 0;
+  std::string encoding;
+  std::optional<BodyReader> reader;  // from the first byte of the body on
+  // What stopped a callback that could not go on: a fixed text, or the reader's error.
+  const char* callback_error = nullptr;
+
+  bool gzip() const { return encoding_lines == 1 && AsciiLowercase(encoding) == "gzip"; }
+  // Whether the answer sends the exchange on to another request.
+  bool redirects() const {
+    return head_complete && RedirectChain::IsRedirect(status) && !location.empty();
+  }
+};
+
+void OnHeaderLineOf(Reception& reception, std::string_view line) {
+  if (line.substr(0, 5) == "HTTP/") {  // the status line of another response head
+    reception.encoding_lines = 0;
+    reception.encoding.clear();
+  } else if (line == "\r\n" || line == "\n") {
+    curl_easy_getinfo(reception.curl, CURLINFO_RESPONSE_CODE, &reception.status);
+    // Informational heads precede the answer.
+    if (reception.status >= 200) reception.head_complete = true;
+  } else if (const std::size_t colon = line.find(':');
+             colon != std::string_view::npos && IsContentEncoding(line.substr(0, colon))) {
+    ++reception.encoding_lines;
+    reception.encoding = TrimOptionalWhiteSpace(line.substr(colon + 1));
+  }
+}
+
+// libcurl's callbacks are C: no exception may leave them, and what they record when they fail is
+// set without allocating, since memory may be what ran out. Returning anything but the size given
+// stops the transfer.
+
+// libcurl asks for the roots only once it sets up a TLS connection: an exchange that fails
+// before, and a run that makes none, never decode them.
+CURLcode InstallTrustStore(CURL*, void* ssl_ctx, void* user) noexcept {
+  auto& reception = *static_cast<Reception*>(user);
+  if (!reception.trust_store->InstallInto(static_cast<SSL_CTX*>(ssl_ctx))) {
+    reception.callback_error = "OpenSSL could not build the trust store";
+    return CURLE_OUT_OF_MEMORY;
+  }
+  return CURLE_OK;
+}
+
+std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  auto& reception = *static_cast<Reception*>(user);
+  try {
+    OnHeaderLineOf(reception, std::string_view(data, size * count));
+    return size * count;
+  } catch (const std::exception&) {
+    reception.callback_error = "out of memory reading the answer's head";
+    return 0;
+  }
+}
+
+std::size_t OnBodyData(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  auto& reception = *static_cast<Reception*>(user);
+  try {
+    if (!reception.reader) {
+      reception.reader.emplace(reception.gzip(), reception.deadline);
+      curl_off_t announced = -1;
+      curl_easy_getinfo(reception.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+      if (announced > 0) reception.reader->Expect(static_cast<std::uint64_t>(announced));
+    }
+    if (reception.reader->Take(std::string_view(data, size * count))) return size * count;
+    reception.callback_error = reception.reader->error().c_str();
+  } catch (const std::exception&) {
+    reception.callback_error = "out of memory reading the body";
+  }
+  return 0;
+}
+
+// Points curl at the request that chain stands at, with head_lines, its answer to reach
+// reception; the error of the first option libcurl refused, empty when it took them all.
+std::string PrepareRequest(CURL* curl, const RedirectChain& chain, curl_slist* head_lines,
+                           Reception& reception) {
+  // At least 1 ms: 0 would mean no limit at all.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(reception.deadline -
+                                                                 std::chrono::steady_clock::now());
+  CurlOptions options(curl);
+  options.Set(CURLOPT_URL, chain.url().c_str());
+  if (chain.post()) {
+    options.Set(CURLOPT_POSTFIELDS, "").Set(CURLOPT_POSTFIELDSIZE, 0L);
+  } else {
+    options.Set(CURLOPT_HTTPGET, 1L);
+  }
+  options.Set(CURLOPT_HTTPHEADER, head_lines)
+      .Set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long>(left.count(), 1)))
+      .Set(CURLOPT_HEADERDATA, &reception)
+      .Set(CURLOPT_WRITEDATA, &reception)
+      .Set(CURLOPT_SSL_CTX_DATA, &reception);
+  return options.error();
+}
+
+// The Location of the answer's head; empty when it has none.
+std::string LocationOf(CURL* curl) {
+  curl_header* location = nullptr;
+  if (curl_easy_header(curl, "Location", 0, CURLH_HEADER, -1, &location) != CURLHE_OK) return {};
+  // libcurl leaves the line end in a value that is empty.
+  std::string value = location->value;
+  value.erase(value.find_last_not_of("\r\n") + 1);
+  return value;
+}
+
+// Sends the request that chain stands at, with head_lines, and gathers its answer in reception;
+// why it failed, when it did.
+std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
+                                      const RedirectChain& chain, curl_slist* head_lines,
+                                      Reception& reception) {
+  RequestFailure failure;
+  failure.followed = chain.followed();
+  failure.reason = PrepareRequest(curl, chain, head_lines, reception);
+  if (!failure.reason.empty()) {
+    failure.code = CURLE_BAD_FUNCTION_ARGUMENT;
+    return failure;
+  }
+  failure.code = curl_easy_perform(curl);
+  if (failure.code == CURLE_OK && reception.reader && !reception.reader->Finish()) {
+    failure.code = CURLE_READ_ERROR;
+    reception.callback_error = reception.reader->error().c_str();
+  }
+  if (reception.head_complete) reception.location = LocationOf(curl);
+  if (failure.code == CURLE_OK) return std::nullopt;
+  if (reception.callback_error != nullptr) failure.reason = reception.callback_error;
+  failure.curl_message = error_buffer;
+  failure.head_complete = reception.head_complete;
+  return failure;
+}
+
+// A transfer handle, OpenSSL's default library context made first: OpenSSL 3.0 makes that context
+// on first use and, when memory runs out there, goes on with a context that has no locks and
+// crashes at the next use, deep inside libcurl. Made here, its failure is seen and ends the run
+// as running out of memory.
+CURL* NewTransferHandle() {
+  if (OSSL_LIB_CTX_get0_global_default() == nullptr) throw std::bad_alloc();
+  return curl_easy_init();
+}
+
+}  // namespace
+
+HttpsClient::HttpsClient(std::string_view roots)
+    : trust_store_(roots), curl_(NewTransferHandle()), error_buffer_() {
+  static_assert(sizeof error_buffer_ == CURL_ERROR_SIZE);
+  CURL* curl = static_cast<CURL*>(curl_);
+  if (curl == nullptr) {
+    setup_error_ = "libcurl could not create a transfer handle";
+    return;
+  }
+  CurlOptions options(curl);
+  options.Set(CURLOPT_NOSIGNAL, 1L)
+      .Set(CURLOPT_ERRORBUFFER, error_buffer_)
+      .Set(CURLOPT_PROTOCOLS_STR, "https")
+      .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
+      .Set(CURLOPT_PROXY, "")  // no proxy, whatever the environment says
+      .Set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                                   static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3))
+      // Only our roots: neither the CA file nor the CA directory built into libcurl.
+      .Set(CURLOPT_CAINFO, nullptr)
+      .Set(CURLOPT_CAPATH, nullptr)
+      .Set(CURLOPT_SSL_CTX_FUNCTION, InstallTrustStore)
+      // No CURLOPT_ACCEPT_ENCODING: the body is inflated by our own reader, under its limits.
+      .Set(CURLOPT_HEADERFUNCTION, OnHeaderLine)
+      .Set(CURLOPT_WRITEFUNCTION, OnBodyData);
+  setup_error_ = options.error();
+}
+
+HttpsClient::~HttpsClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
+
+HttpsResponse HttpsClient::PostEmpty(const std::string& url,
+                                     const std::vector<HeaderField>& fields) {
+  const auto deadline = std::chrono::steady_clock::now() + kExchangeTimeLimit;
+  if (!setup_error_.empty()) return Failure(RequestError(url, setup_error_));
+  RedirectChain chain;
+  if (auto error = chain.Start(url)) return Failure(*std::move(error));
+  CURL* curl = static_cast<CURL*>(curl_);
+  while (true) {
+    const HeaderList head_lines = CurlHeaderList(RequestHeadLines(fields, chain.post()));
+    Reception reception(&trust_store_, curl, deadline);
+    error_buffer_[0] = '\0';
+    const std::optional<RequestFailure> failure =
+        Perform(curl, error_buffer_, chain, head_lines.get(), reception);
+    // A redirect leads on even when reading its body failed.
+    if (!reception.redirects()) {
+      if (failure) return Failure(ExchangeError(chain.url(), *failure));
+      return {reception.reader ? std::move(reception.reader->body()) : std::string(), std::nullopt};
+    }
+    if (auto refusal = chain.Follow(reception.status, reception.location)) {
+      return Failure(*std::move(refusal));
+    }
+  }
+}
+
+}  // namespace quorvant

@@ -1,0 +1,238 @@
+#include "quotes/https/https_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509_vfy.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "testing/scoped_environment.h"
+#include "testing/test_certificates.h"
+#include "testing/tls_test_server.h"
+
+namespace quorvant {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+constexpr char kBody[] = R"({"code":0})";
+
+ScriptedResponse Answer(int status, std::string body) {
+  ScriptedResponse response;
+  response.status = status;
+  response.body = std::move(body);
+  return response;
+}
+
+ScriptedResponse Redirect(int status, std::string location) {
+  ScriptedResponse response;
+  response.status = status;
+  response.header_lines = {"Location: " + std::move(location)};
+  return response;
+}
+
+class HttpsClientTest : public ::testing::Test {
+ protected:
+  static const TestCertificates& Certificates() {
+    static const TestCertificates certificates = MakeTestCertificates();
+    return certificates;
+  }
+
+  void Serve(std::vector<ScriptedResponse> script) {
+    server_ = std::make_unique<TlsTestServer>(Certificates().server_pem,
+                                              Certificates().server_key_pem, std::move(script));
+  }
+
+  std::string Authority() const { return "localhost:" + std::to_string(server_->port()); }
+  std::string Url() const { return "https://" + Authority() + "/a/b"; }
+
+  HttpsResponse Post(const std::string& root_bundle_pem = Certificates().ca_pem) {
+    const std::string roots = EmbeddableRoots(root_bundle_pem);
+    HttpsClient client(roots);
+    return client.PostEmpty(
+        Url(), {{"User-Agent", "agent"}, {"Content-Type", "application/json"}, {"Accept", "*/*"}});
+  }
+
+  std::vector<std::string> RequestLines() const {
+    std::vector<std::string> lines;
+    for (const CapturedRequest& request : server_->requests()) {
+      lines.push_back(request.bytes.substr(0, request.bytes.find("\r\n")));
+    }
+    return lines;
+  }
+
+  // The head of a request that Post sends, after its request line.
+  static std::string Head(bool post, const std::string& authority) {
+    return "Host: " + authority + "\r\nUser-Agent: agent\r\n" +
+           (post ? "Content-Length: 0\r\n" : "") + "Accept: */*\r\n" +
+           (post ? "Content-Type: application/json\r\n" : "") + "Accept-Encoding: gzip\r\n\r\n";
+  }
+
+  std::unique_ptr<TlsTestServer> server_;
+};
+
+TEST_F(HttpsClientTest, ReportsBrokenBodiesInTheReadersWords) {
+  ScriptedResponse cut = Answer(200, kBody);
+  cut.body_pause_at = 5;
+  cut.cut_body = true;
+  ScriptedResponse bad_gzip = Answer(200, "this is not gzip");
+  bad_gzip.header_lines = {"Content-Encoding: gzip"};
+  for (const ScriptedResponse& response : {cut, bad_gzip}) {
+    Serve({response});
+    const HttpsResponse result = Post();
+    ASSERT_TRUE(result.error);
+    EXPECT_THAT(*result.error, Not(StartsWith("Post ")));
+    EXPECT_TRUE(result.body.empty());
+  }
+  Serve({cut});
+  EXPECT_THAT(Post().error, Optional(HasSubstr("transfer closed")));
+}
+
+TEST_F(HttpsClientTest, FollowsRedirectsWithTheRightMethod) {
+  Serve({Redirect(302, "/moved?to=here"), Answer(200, kBody)});
+  const HttpsResponse result = Post();
+  ASSERT_FALSE(result.error) << *result.error;
+  EXPECT_EQ(result.body, kBody);
+  const std::vector<CapturedRequest> requests = server_->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].bytes, "POST /a/b HTTP/1.1\r\n" + Head(true, Authority()));
+  EXPECT_EQ(requests[1].bytes, "GET /moved?to=here HTTP/1.1\r\n" + Head(false, Authority()));
+
+  // To another server, over a connection of its own.
+  const TlsTestServer other(Certificates().server_pem, Certificates().server_key_pem,
+                            {Answer(200, kBody)});
+  const std::string other_authority = "127.0.0.1:" + std::to_string(other.port());
+  Serve({Redirect(307, "https://" + other_authority + "/again")});
+  EXPECT_EQ(Post().error, std::nullopt);
+  ASSERT_EQ(other.requests().size(), 1u);
+  EXPECT_EQ(other.requests()[0].bytes, "POST /again HTTP/1.1\r\n" + Head(true, other_authority));
+
+  // A GET stays a GET; a relative location resolves against the URL that answered.
+  Serve({Redirect(301, "a/"), Redirect(308, "b"), Redirect(303, "../c"), Redirect(307, "/d"),
+         Answer(200, kBody)});
+  EXPECT_FALSE(Post().error);
+  EXPECT_EQ(RequestLines(), (std::vector<std::string>{"POST /a/b HTTP/1.1", "GET /a/a/ HTTP/1.1",
+                                                      "GET /a/a/b HTTP/1.1", "GET /a/c HTTP/1.1",
+                                                      "GET /d HTTP/1.1"}));
+}
+
+TEST_F(HttpsClientTest, StopsAfterTenRedirects) {
+  std::vector<ScriptedResponse> script(10, Redirect(307, "/loop"));
+  script.push_back(Answer(200, kBody));
+  Serve(script);
+  EXPECT_FALSE(Post().error);
+
+  Serve({Redirect(302, "/loop")});
+  EXPECT_EQ(Post().error, R"(Post "/loop": stopped after 10 redirects)");
+  EXPECT_EQ(server_->requests().size(), 11u);
+}
+
+TEST_F(HttpsClientTest, RefusesLocationsItCannotFollow) {
+  Serve({Redirect(302, "http://localhost/plain")});
+  EXPECT_EQ(Post().error,
+            R"(Post "http://localhost/plain": refusing to follow a redirect to scheme "http": )"
+            "only https is allowed");
+  EXPECT_EQ(server_->requests().size(), 1u);
+
+  Serve({Redirect(301, "https://[::1/x\x01")});
+  EXPECT_EQ(Post().error, "Post \"" + Url() +
+                              "\": failed to parse Location header \"https://[::1/x\\x01\": "
+                              "Bad path");
+}
+
+TEST_F(HttpsClientTest, TrustsOnlyTheGivenRoots) {
+  // OpenSSL's default locations trust the server, but the client must not look there.
+  const std::filesystem::path dir = testing::TempDir() + "/https_trust";
+  std::filesystem::create_directories(dir);
+  WriteTestCertificates(Certificates(), dir);
+  BIO* input = BIO_new_mem_buf(Certificates().ca_pem.data(), -1);
+  X509* ca = PEM_read_bio_X509(input, nullptr, nullptr, nullptr);
+  BIO_free(input);
+  char hashed[16];
+  std::snprintf(hashed, sizeof hashed, "%08lx.0", X509_subject_name_hash(ca));
+  std::filesystem::copy_file(dir / "ca.pem", dir / hashed,
+                             std::filesystem::copy_options::overwrite_existing);
+  ScopedEnvironment environment;
+  environment.Set("SSL_CERT_FILE", (dir / "ca.pem").string());
+  environment.Set("SSL_CERT_DIR", dir.string());
+  ASSERT_TRUE([&] {
+    X509_STORE* defaults = X509_STORE_new();
+    X509_STORE_set_default_paths(defaults);
+    X509_STORE_CTX* context = X509_STORE_CTX_new();
+    BIO* server_input = BIO_new_mem_buf(Certificates().server_pem.data(), -1);
+    X509* server = PEM_read_bio_X509(server_input, nullptr, nullptr, nullptr);
+    X509_STORE_CTX_init(context, defaults, server, nullptr);
+    const bool trusted = X509_verify_cert(context) == 1;
+    X509_free(server);
+    BIO_free(server_input);
+    X509_STORE_CTX_free(context);
+    X509_STORE_free(defaults);
+    return trusted;
+  }());
+  X509_free(ca);
+
+  Serve({Answer(200, kBody)});
+  const std::string other_roots = MakeTestCertificates().ca_pem;
+  for (const std::string& bundle : {other_roots, std::string()}) {
+    const HttpsResponse result = Post(bundle);
+    ASSERT_TRUE(result.error);
+    EXPECT_THAT(*result.error, StartsWith("Post \"" + Url() + "\": SSL certificate problem: "));
+  }
+  EXPECT_TRUE(server_->requests().empty());
+  EXPECT_FALSE(Post(other_roots + Certificates().ca_pem).error);
+}
+
+TEST_F(HttpsClientTest, IgnoresProxySettings) {
+  ScopedEnvironment environment;
+  environment.SetProxies("http://127.0.0.1:9");  // nothing listens there
+  Serve({Answer(200, kBody)});
+  EXPECT_FALSE(Post().error);
+}
+
+TEST_F(HttpsClientTest, TimesOutWaitingForTheHead) {
+  ScriptedResponse late = Answer(200, kBody);
+  late.head_delay = 6s;
+  Serve({late});
+  const auto start = std::chrono::steady_clock::now();
+  const HttpsResponse result = Post();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5500ms);
+  ASSERT_TRUE(result.error);
+  EXPECT_THAT(*result.error, StartsWith("Post \"" + Url() + "\": "));
+  EXPECT_THAT(*result.error, EndsWith(" (client time limit exceeded while awaiting headers)"));
+}
+
+TEST_F(HttpsClientTest, TimesOutReadingTheBody) {
+  ScriptedResponse slow = Answer(200, kBody);
+  slow.body_pause_at = 5;
+  slow.body_pause = 6s;
+  Serve({slow});
+  const HttpsResponse result = Post();
+  ASSERT_TRUE(result.error);
+  EXPECT_THAT(*result.error, Not(StartsWith("Post ")));
+  EXPECT_THAT(*result.error, EndsWith(" (client time limit exceeded while reading body)"));
+}
+
+TEST_F(HttpsClientTest, CountsTheTimeLimitOverTheWholeChain) {
+  ScriptedResponse first = Redirect(302, "/next");
+  first.head_delay = 3s;
+  ScriptedResponse second = Answer(200, kBody);
+  second.head_delay = 3s;
+  Serve({first, second});
+  const auto start = std::chrono::steady_clock::now();
+  const HttpsResponse result = Post();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5500ms);
+  // Said of the whole limit, not of the share that libcurl gave the last request.
+  EXPECT_EQ(result.error, "Post \"https://" + Authority() +
+                              "/next\": the exchange's time limit of 5 seconds ran out after 1 "
+                              "redirect (client time limit exceeded while awaiting headers)");
+}
+
+}  // namespace
+}  // namespace quorvant

@@ -1,0 +1,71 @@
+#include "quotes/https/redirect_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quorvant {
+namespace {
+
+struct Step {
+  long status;
+  std::string location;
+};
+
+struct Where {
+  std::string url;
+  bool post;
+  int followed;
+  bool operator==(const Where&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Where& where) {
+  return out << where.url << (where.post ? " POST " : " GET ") << where.followed;
+}
+
+// Where the chain stands after each step from https://bank.test/a/b.
+std::vector<Where> Walk(const std::vector<Step>& steps) {
+  RedirectChain chain;
+  EXPECT_EQ(chain.Start("https://bank.test/a/b"), std::nullopt);
+  std::vector<Where> walked;
+  for (const Step& step : steps) {
+    EXPECT_EQ(chain.Follow(step.status, step.location), std::nullopt) << step.location;
+    walked.push_back({chain.url(), chain.post(), chain.followed()});
+  }
+  return walked;
+}
+
+TEST(RedirectChainTest, ResolvesEachLocationAndKeepsAPostOnlyThrough307And308) {
+  EXPECT_EQ(
+      Walk({{307, "c?x=1"}, {308, "https://other.test:8443/d"}, {303, "../e"}, {307, "/f g"}}),
+      (std::vector<Where>{{"https://bank.test/a/c?x=1", true, 1},
+                          {"https://other.test:8443/d", true, 2},
+                          {"https://other.test:8443/e", false, 3},
+                          {"https://other.test:8443/f%20g", false, 4}}));
+  for (const long status : {301, 302, 303}) {
+    EXPECT_EQ(Walk({{status, "/x"}}), (std::vector<Where>{{"https://bank.test/x", false, 1}}));
+  }
+}
+
+TEST(RedirectChainTest, RefusesWhatItMustNotFollow) {
+  EXPECT_EQ(RedirectChain().Start("no url"), R"(parse "no url": Bad scheme)");
+  // A refusal ends the exchange: each chain meets one.
+  const auto refusal = [](int redirects_before, const std::string& location) {
+    RedirectChain chain;
+    EXPECT_EQ(chain.Start("https://bank.test/a"), std::nullopt);
+    for (int i = 0; i < redirects_before; ++i) EXPECT_EQ(chain.Follow(307, "/loop"), std::nullopt);
+    return chain.Follow(302, location);
+  };
+  EXPECT_EQ(refusal(0, "http://bank.test/plain"),
+            R"(Post "http://bank.test/plain": refusing to follow a redirect to scheme "http": )"
+            "only https is allowed");
+  EXPECT_EQ(refusal(0, "https://[::1/x\x01"),
+            "Post \"https://bank.test/a\": failed to parse Location header "
+            "\"https://[::1/x\\x01\": Bad path");
+  EXPECT_EQ(refusal(RedirectChain::kMaxRedirects - 1, "/last"), std::nullopt);
+  EXPECT_EQ(refusal(RedirectChain::kMaxRedirects, "/loop"),
+            R"(Post "/loop": stopped after 10 redirects)");
+}
+
+}  // namespace
+}  // namespace quorvant

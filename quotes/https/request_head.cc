@@ -1,0 +1,27 @@
+#include "quotes/https/request_head.h"
+
+#include <algorithm>
+
+namespace quorvant {
+
+std::vector<std::string> RequestHeadLines(const std::vector<HeaderField>& fields, bool post) {
+  std::vector<const HeaderField*> sorted;
+  const HeaderField* user_agent = nullptr;
+  for (const HeaderField& field : fields) {
+    if (field.name == "User-Agent") {
+      user_agent = &field;
+    } else if (field.name != "Content-Length" && (post || field.name != "Content-Type")) {
+      sorted.push_back(&field);
+    }
+  }
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const HeaderField* a, const HeaderField* b) { return a->name < b->name; });
+  std::vector<std::string> lines;
+  if (user_agent) lines.push_back("User-Agent: " + user_agent->value);
+  if (post) lines.push_back("Content-Length: 0");
+  for (const HeaderField* field : sorted) lines.push_back(field->name + ": " + field->value);
+  lines.push_back("Accept-Encoding: gzip");
+  return lines;
+}
+
+}  // namespace quorvant
