@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "quotes/https/huge_pages.h"
+
 namespace quorvant {
 namespace {
 
@@ -22,6 +24,7 @@ BodyReader::~BodyReader() {
 void BodyReader::Expect(std::uint64_t length) {
   if (gzip_) return;
   body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxBodyBytes)));
+  AdviseHugePages(body_.data(), body_.capacity());
 }
 
 bool BodyReader::Take(std::string_view piece) {
