@@ -8,11 +8,13 @@ namespace quorvant {
 
 void AdviseHugePages(const void* data, std::size_t size) {
 #ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t skip =
+      (kHugePage - reinterpret_cast<std::uintptr_t>(data) % kHugePage) % kHugePage;
+  if (size <= skip) return;
+  const std::size_t length = (size - skip) / kHugePage * kHugePage;
+  if (length > 0)
+    ::madvise(static_cast<char*>(const_cast<void*>(data)) + skip, length, MADV_HUGEPAGE);
 #else
   static_cast<void>(data);
   static_cast<void>(size);
