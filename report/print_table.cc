@@ -1,6 +1,5 @@
 #include "report/print_table.h"
 
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -12,27 +11,19 @@ namespace {
 
 // A text as the table shows it: the bank's texts reach the user's terminal, where only colour
 // may steer it. A text that is safe already is shown where it is; a made one is kept in made.
-std::string_view Shown(std::string_view text, std::deque<std::string>& made) {
+std::string_view Shown(std::string_view text, MadeTexts& made) {
   if (IsTerminalSafe(text)) return text;
-  return made.emplace_back(TerminalSafeText(std::string(text)));
+  return made.Add({TerminalSafeText(std::string(text))});
 }
 
-// One row per quote, referring to the quotes' texts. Each quote's publication date and time are
-// joined in published, whose room is reserved at once so that it never moves.
-void AddQuoteRows(TextTable& table, const std::vector<GetLatestData>& quotes,
-                  std::string& published, std::deque<std::string>& made) {
-  std::size_t published_size = 0;
+// One row per quote, referring to the quotes' texts or, where the table shows another, to made.
+void AddQuoteRows(TextTable& table, const std::vector<GetLatestData>& quotes, MadeTexts& made) {
   for (const GetLatestData& quote : quotes) {
-    published_size += quote.PublishDate.size() + 1 + quote.PublishTime.size();
-  }
-  published.reserve(published_size);
-  for (const GetLatestData& quote : quotes) {
-    const std::size_t start = published.size();
-    published.append(quote.PublishDate).append(" ").append(quote.PublishTime);
+    const std::string_view published = made.Add({quote.PublishDate, " ", quote.PublishTime});
     table.AddRow({Shown(quote.CurrencyCHName, made), Shown(quote.CurrencyENName, made),
                   Shown(quote.ForeignBuy, made), Shown(quote.CashBuy, made),
                   Shown(quote.ForeignSell, made), Shown(quote.CashSell, made),
-                  Shown(std::string_view(published).substr(start), made)});
+                  Shown(published, made)});
   }
 }
 
@@ -46,9 +37,8 @@ void PrintTable(OutputStream& out, const std::vector<GetLatestData>& quotes) {
   TableSettings update;
   update.rowSection.sectionAlignment = "left";
   table.ApplySettings(update);
-  std::string published;
-  std::deque<std::string> made;
-  AddQuoteRows(table, quotes, published, made);
+  MadeTexts made;
+  AddQuoteRows(table, quotes, made);
   table.DrawTable();
 
   std::string notes;

@@ -135,8 +135,8 @@ std::size_t PrepareCells(std::span<const std::string_view> texts, const SectionS
   std::size_t line_count = 0;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::string_view text = TrimCell(texts[i], settings);
-    if (text.find('\t') != std::string_view::npos) text = made.emplace_back(ReplaceTabs(text));
-    if (IsOn(section.formatLabels)) text = made.emplace_back(FormatLabel(text));
+    if (text.find('\t') != std::string_view::npos) text = made.Add({ReplaceTabs(text)});
+    if (IsOn(section.formatLabels)) text = made.Add({FormatLabel(text)});
     // The table draws no limit-driven wrapping: whatever maxTableWidth, contentWidthLimit and
     // wrapMode say, every cell line stays whole.
     // Line k of the cell goes to visual line k; a carriage return is no separator.

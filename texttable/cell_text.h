@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "texttable/made_texts.h"
 #include "texttable/table_settings.h"
 
 namespace quorvant {
@@ -14,10 +14,6 @@ namespace quorvant {
 // One text line across a header or row: one prepared text per cell, referring into the cell
 // texts or into the texts that preparing them made.
 using VisualLine = std::span<const std::string_view>;
-
-// The texts that preparation makes anew (where tabs become spaces or a label is formatted). A
-// deque, so that a text stays where it is while more are added.
-using MadeTexts = std::deque<std::string>;
 
 // Appends the cell texts of one header or row to cells as visual lines of column_count texts
 // each (column_count >= texts.size()), and returns how many lines it appended: each text

@@ -91,8 +91,11 @@ TEST_F(TableLayoutTest, RowCellsReferToTheRowsTextsUnlessPreparingChangedThem) {
   const LineBlocks& lines = layout.rowPart.lineBlocks;
   EXPECT_EQ(lines.Line(0)[0].data(), row[0].data());
   EXPECT_EQ(lines.Line(1)[1].data(), row[1].data() + 6);
-  EXPECT_EQ(layout.madeTexts.size(), 1u);  // the cell whose tab became spaces
-  EXPECT_EQ(lines.Line(0)[2].data(), layout.madeTexts.front().data());
+  // The cell whose tab became spaces is made anew.
+  const std::string widened =
+      "a" + std::string(static_cast<std::size_t>(TabStopWidth()), ' ') + "b";
+  EXPECT_EQ(lines.Line(0)[2], widened);
+  EXPECT_NE(lines.Line(0)[2].data(), row[2].data());
 }
 
 TEST_F(TableLayoutTest, EveryVisualLineCountsAndTabsAreMeasuredAsSpaces) {

@@ -20,7 +20,7 @@ void TextTable::DefineHeader(std::vector<std::string> texts) {
     settings_.headerSection.formatLabels = SettingToggle::kOn;
   }
   headerTexts_ = std::move(texts);
-  headerMade_.clear();
+  headerMade_ = MadeTexts();
   headerLines_ = LineBlocks{};
   headerLines_.lineWidth = headerTexts_.size();
   const std::vector<std::string_view> header(headerTexts_.begin(), headerTexts_.end());
