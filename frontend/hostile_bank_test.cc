@@ -43,7 +43,7 @@ constexpr auto kRunLimit = 5500ms;  // the client's five seconds, and a margin
 // What a run may add to the peak memory of the process: a capped body and a copy or two of it.
 constexpr long kPeakGrowthLimitKiB = 320 << 10;
 // What the answers that take the most memory within the limits may add to it (README).
-constexpr long kWorstAnswerPeakGrowthKiB = 200 << 10;
+constexpr long kWorstAnswerPeakGrowthKiB = 150 << 10;
 // Past these a case has hung or run away, and it fails rather than holding up the suite or
 // taking the machine's memory.
 constexpr auto kCaseGuard = 20s;
