@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "quotes/https/trust_store.h"
+#include "testing/scripted_server_test.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
 
@@ -25,34 +26,8 @@ GetLatestData Dollar() {
   return quote;
 }
 
-ScriptedResponse Answer(int status, std::string body) {
-  ScriptedResponse response;
-  response.status = status;
-  response.body = std::move(body);
-  return response;
-}
-
-ScriptedResponse Redirect(int status, std::string location) {
-  ScriptedResponse response;
-  response.status = status;
-  response.header_lines = {"Location: " + std::move(location)};
-  return response;
-}
-
-class GetLatestTest : public ::testing::Test {
+class GetLatestTest : public ScriptedServerTest {
  protected:
-  static const TestCertificates& Certificates() {
-    static const TestCertificates certificates = MakeTestCertificates();
-    return certificates;
-  }
-
-  void Serve(std::vector<ScriptedResponse> script) {
-    server_ = std::make_unique<TlsTestServer>(Certificates().server_pem,
-                                              Certificates().server_key_pem, std::move(script));
-  }
-
-  std::string Authority() const { return "localhost:" + std::to_string(server_->port()); }
-
   LatestQuotes Fetch() {
     const std::string roots = EmbeddableRoots(Certificates().ca_pem);
     QuoteClient client({Authority(), "www.bank.test", roots});
@@ -83,8 +58,6 @@ class GetLatestTest : public ::testing::Test {
            "Accept-Encoding: gzip\r\n"
            "\r\n";
   }
-
-  std::unique_ptr<TlsTestServer> server_;
 };
 
 TEST_F(GetLatestTest, SendsTheBrowserRequestByteForByte) {

@@ -316,4 +316,18 @@ bool PlainListener::connected() const {
   return poll(&waiting, 1, 0) == 1;
 }
 
+ScriptedResponse Answer(int status, std::string body) {
+  ScriptedResponse response;
+  response.status = status;
+  response.body = std::move(body);
+  return response;
+}
+
+ScriptedResponse Redirect(int status, std::string location) {
+  ScriptedResponse response;
+  response.status = status;
+  response.header_lines = {"Location: " + std::move(location)};
+  return response;
+}
+
 }  // namespace quorvant

@@ -38,6 +38,11 @@ inline constexpr std::chrono::seconds kEndlessBodyLimit{30};
 // so that a small text can stand for gigabytes.
 std::string Gzip(std::string_view data, std::size_t copies = 1);
 
+// An answer of status with body.
+ScriptedResponse Answer(int status, std::string body);
+// A redirect of status to location.
+ScriptedResponse Redirect(int status, std::string location);
+
 // What the server received on one request.
 struct CapturedRequest {
   std::string bytes;        // the request exactly as it arrived: head and body

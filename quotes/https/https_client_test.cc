@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "testing/scoped_environment.h"
+#include "testing/scripted_server_test.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
 
@@ -24,33 +25,8 @@ using namespace std::chrono_literals;
 
 constexpr char kBody[] = R"({"code":0})";
 
-ScriptedResponse Answer(int status, std::string body) {
-  ScriptedResponse response;
-  response.status = status;
-  response.body = std::move(body);
-  return response;
-}
-
-ScriptedResponse Redirect(int status, std::string location) {
-  ScriptedResponse response;
-  response.status = status;
-  response.header_lines = {"Location: " + std::move(location)};
-  return response;
-}
-
-class HttpsClientTest : public ::testing::Test {
+class HttpsClientTest : public ScriptedServerTest {
  protected:
-  static const TestCertificates& Certificates() {
-    static const TestCertificates certificates = MakeTestCertificates();
-    return certificates;
-  }
-
-  void Serve(std::vector<ScriptedResponse> script) {
-    server_ = std::make_unique<TlsTestServer>(Certificates().server_pem,
-                                              Certificates().server_key_pem, std::move(script));
-  }
-
-  std::string Authority() const { return "localhost:" + std::to_string(server_->port()); }
   std::string Url() const { return "https://" + Authority() + "/a/b"; }
 
   HttpsResponse Post(const std::string& root_bundle_pem = Certificates().ca_pem) {
@@ -74,8 +50,6 @@ class HttpsClientTest : public ::testing::Test {
            (post ? "Content-Length: 0\r\n" : "") + "Accept: */*\r\n" +
            (post ? "Content-Type: application/json\r\n" : "") + "Accept-Encoding: gzip\r\n\r\n";
   }
-
-  std::unique_ptr<TlsTestServer> server_;
 };
 
 TEST_F(HttpsClientTest, ReportsBrokenBodiesInTheReadersWords) {
