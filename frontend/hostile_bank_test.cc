@@ -42,7 +42,7 @@ using namespace std::chrono_literals;
 constexpr auto kRunLimit = 5500ms;  // the client's five seconds, and a margin
 // What a run may add to the peak memory of the process: a capped body and a copy or two of it.
 constexpr long kPeakGrowthLimitKiB = 320 << 10;
-// What the answers that take the most memory within the limits may add to it (README).
+// What the answers that take the most memory within the limits may add to it (docs/limits.md).
 constexpr long kWorstAnswerPeakGrowthKiB = 150 << 10;
 // Past these a case has hung or run away, and it fails rather than holding up the suite or
 // taking the machine's memory.

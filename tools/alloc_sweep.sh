@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails every allocation of a 25-quote run against the loopback bank in turn, once and onward,
-# and prints how the runs ended (the README keeps the latest figures). The suite runs a part of
-# the same sweep; this is the whole, about 30,000 runs. Exits with 1 when a run did not end soundly.
+# and prints how the runs ended (docs/out-of-memory.md keeps the latest figures). The suite runs a
+# part of the same sweep; this is the whole, about 30,000 runs. Exits with 1 when a run did not
+# end soundly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
