@@ -67,7 +67,7 @@ void Report(benchmark::State& state, std::size_t quotes) {
 void BM_ProgramDecoder(benchmark::State& state) {
   std::size_t quotes = 0;
   for (auto _ : state) {
-    std::deque<std::string> made;
+    MadeTexts made;
     DecodedLatestBody decoded = DecodeLatestBody(answer, made);
     if (decoded.error) {
       state.SkipWithError(decoded.error->c_str());
@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   quorvant::answer = text.str();
-  std::deque<std::string> made;
+  quorvant::MadeTexts made;
   const quorvant::DecodedLatestBody decoded = quorvant::DecodeLatestBody(quorvant::answer, made);
   if (decoded.error) {
     std::cerr << "json_decode_bench: " << *decoded.error << "\n";

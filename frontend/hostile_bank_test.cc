@@ -362,7 +362,7 @@ TEST_P(WorstAnswerTest, IsDrawnWithinTheMemoryBoundOrRefused) {
   const TlsTestServer server = Serve({std::move(response)});
   TailStream out;
   const RunResult run = RunInto(out, server, Certificates().ca_pem, env);
-  if (answer.within_limits) {
+  if (answer.refusal.empty()) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(out.tail().ends_with("为准。\n")) << out.tail();
@@ -370,7 +370,7 @@ TEST_P(WorstAnswerTest, IsDrawnWithinTheMemoryBoundOrRefused) {
   } else {
     EXPECT_EQ(out.size(), 0u);
     ExpectOneErrorLine(run);
-    EXPECT_THAT(run.err, HasSubstr("its table would exceed 256 MiB"));
+    EXPECT_THAT(run.err, HasSubstr(answer.refusal));
   }
   EXPECT_LT(run.peak_growth_kib, kWorstAnswerPeakGrowthKiB);
   std::printf("%s: peak growth %.1f MiB, %.2f s, %zu bytes out\n", GetParam().c_str(),

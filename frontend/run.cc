@@ -8,6 +8,7 @@
 #include "frontend/error_line.h"
 #include "frontend/options.h"
 #include "report/print_table.h"
+#include "textwidth/memory_budget.h"
 #include "textwidth/text_width.h"
 
 namespace quorvant {
@@ -58,9 +59,18 @@ int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
 
 int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
                 const QuoteSource& retrieve_quotes) {
+  // Whatever the run makes of the answer draws from one budget, and is freed before the budget
+  // ends.
+  MemoryBudget budget(kAnswerBudgetBytes);
+  const ScopedDefaultResource answer_memory(budget);
   try {
     InitTextWidth(invocation.env);
     return RunFlow(invocation, contacts, retrieve_quotes);
+  } catch (const AnswerTooLarge& refused) {
+    // The table takes all its memory before it writes a line, so there is nothing to take back.
+    invocation.out.Drop();
+    WriteErrorLine(invocation.err, refused.what());
+    return 1;
   } catch (const std::bad_alloc&) {
     return EndOutOfMemory(invocation.out, invocation.err);
   }

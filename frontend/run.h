@@ -24,11 +24,11 @@ struct Invocation {
 using QuoteSource = std::function<LatestQuotes()>;
 
 // Runs the program once and returns the exit status: 0 after the banner, the report or a help
-// request; 1 after a failed retrieval, a failed write to out or running out of memory, each said
-// in one line on err; 2 after an option error. A closed pipe on out ends the process by SIGPIPE
-// at the write, as it ends any filter, unless the signal is ignored: then it is a failed write
-// and the run ends quietly with 1. Out gets the output whole or, after a failure, nothing that it
-// still gathers.
+// request; 1 after a failed retrieval, an answer that needs more than its memory budget, a failed
+// write to out or running out of memory, each said in one line on err; 2 after an option error. A
+// closed pipe on out ends the process by SIGPIPE at the write, as it ends any filter, unless the
+// signal is ignored: then it is a failed write and the run ends quietly with 1. Out gets the output
+// whole or, after a failure, nothing that it still gathers.
 int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
                 const QuoteSource& retrieve_quotes);
 

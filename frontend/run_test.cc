@@ -5,7 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <memory_resource>
 #include <new>
+#include <vector>
+
+#include "textwidth/memory_budget.h"
 
 namespace quorvant {
 namespace {
@@ -141,6 +145,34 @@ TEST(RunQuorvantTest, RunningOutOfMemoryEndsWithOneErrorLineAndDropsTheGatheredO
   close(ends[1]);
   EXPECT_TRUE(err.text().ends_with("获取工商银行牌价错误：out of memory\r\n")) << err.text();
   EXPECT_EQ(err.text().find('\n'), err.text().size() - 1);
+}
+
+// Whatever takes the answer past its budget, the retrieval or the table, the run says so in one
+// line and writes nothing of the table.
+TEST(RunQuorvantTest, AnAnswerPastItsMemoryBudgetEndsWithOneErrorLineAndNothingWritten) {
+  const std::vector<QuoteSource> sources = {
+      []() -> LatestQuotes {
+        std::pmr::vector<char> decoded(kAnswerBudgetBytes + 1);
+        return {};
+      },
+      // Quotes that fit the budget, whose table does not.
+      [] {
+        LatestQuotes latest;
+        latest.data.resize(kAnswerBudgetBytes / 2 / sizeof(GetLatestData));
+        return latest;
+      },
+  };
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    MemoryStream out;
+    MemoryStream err;
+    EXPECT_EQ(RunQuorvant({{"q"}, {}, out, err}, kContacts, sources[i]), 1) << i;
+    EXPECT_EQ(out.text(), "") << i;
+    EXPECT_TRUE(
+        err.text().ends_with("获取工商银行牌价错误：the answer is too large: decoding and "
+                             "drawing it would take more than 100 MiB of memory\r\n"))
+        << err.text();
+    EXPECT_EQ(err.text().find('\n'), err.text().size() - 1) << i;
+  }
 }
 
 TEST(EnvironmentFromTest, SplitsAtTheFirstEqualsSignAndKeepsTheFirstDefinition) {

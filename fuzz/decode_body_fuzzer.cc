@@ -1,15 +1,13 @@
 // Any answer body: the decoding returns, and an error leaves the body empty.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "quotes/latest_body_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using quorvant::fuzz::Require;
-  std::deque<std::string> made;
+  quorvant::MadeTexts made;
   const quorvant::DecodedLatestBody decoded =
       quorvant::DecodeLatestBody(quorvant::fuzz::AsText(data, size), made);
   if (decoded.error) {

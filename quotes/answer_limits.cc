@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "textwidth/terminal_safe_text.h"
+#include "textwidth/utf8.h"
 
 namespace quorvant {
 namespace {
@@ -38,9 +39,11 @@ std::optional<std::string> AnswerLimits::AddText(std::size_t field, bool shown,
     line_feeds += c == '\n';
   }
   const bool plain = IsPlainAscii(text);
-  // Tabs and line feeds stay in the safe text, each as one byte.
+  // Tabs and line feeds stay in the safe text, each as one byte; each invalid byte becomes the
+  // three of U+FFFD before it is made safe.
   const std::uint64_t weight =
-      (plain ? text.size() : TerminalSafeSize(text)) + 31 * tabs + 255 * line_feeds;
+      (plain ? text.size() : TerminalSafeSize(text) + (ValidUtf8Size(text) - text.size())) +
+      31 * tabs + 255 * line_feeds;
   text_weight_ += weight;
   if (text_weight_ > kMaxQuoteTextWeight) {
     return TooLarge("its quote texts exceed " + Mebibytes(kMaxQuoteTextWeight) +

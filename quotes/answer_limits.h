@@ -32,7 +32,8 @@ class AnswerLimits {
 
   // Before another quote.
   std::optional<std::string> AddQuote();
-  // A text of the quote field with the given index, shown in the table or not.
+  // A text of the quote field with the given index, shown in the table or not, as read: weighed
+  // as it will be once made valid UTF-8 and safe for the terminal, before any copy is made.
   std::optional<std::string> AddText(std::size_t field, bool shown, std::string_view text);
 
  private:

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 #include "quotes/latest_body_decoder.h"
@@ -26,6 +25,7 @@ TEST(AnswerLimitsTest, WeighsTextsAsTheTableDrawsThem) {
       {"x", 1},       {"币", 3}, {"\t", 32}, {"\n", 256}, {"\x7f", 3},  // DEL, drawn as U+FFFD
       {"\u0085", 3},   // a C1 control, two bytes drawn as three
       {"\x1b[1m", 4},  // colour stays
+      {"\xff", 3},     // an invalid byte, weighed before it is made U+FFFD
   };
   for (const auto& c : cases) {
     AnswerLimits limits;
@@ -78,7 +78,7 @@ TEST(AnswerLimitsTest, ATableBeyondFourGibibytesIsRefusedOnEveryMachine) {
 }
 
 TEST(AnswerLimitsTest, TheDecoderStopsAtTheFirstLimitBeforeAnyLaterError) {
-  std::deque<std::string> made;
+  MadeTexts made;
   std::string records = "{}";
   for (std::size_t i = 0; i < kMaxQuotes; ++i) records += ",{}";
   EXPECT_EQ(DecodeLatestBody(R"({"code":0,"data":[)" + records + "]}", made).error,

@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
+#include <cstring>
+#include <memory_resource>
 #include <utility>
 
 #include "quotes/answer_limits.h"
 #include "quotes/https/huge_pages.h"
 #include "quotes/json_syntax_error.h"
 #include "quotes/reader_input.h"
+#include "textwidth/quoted_text.h"
 #include "textwidth/utf8.h"
 
 namespace quorvant {
@@ -61,32 +62,42 @@ bool KeyMatches(std::string_view key, std::string_view field_key) {
   return pos == key.size();
 }
 
-// The memory of RapidJSON's stack. RapidJSON uses what its allocator returns unchecked, so a
-// failure throws here, to end the run as running out of memory does anywhere else.
+// The memory of RapidJSON's stack, which holds every string as it is read, from the default memory
+// resource. RapidJSON frees a block without its size, so each block begins with a header that
+// keeps it and the resource; a failure throws, as RapidJSON uses what it is given unchecked.
 class ParserStackAllocator {
  public:
-  void* Malloc(std::size_t size) { return size == 0 ? nullptr : Checked(std::malloc(size)); }
-  void* Realloc(void* block, std::size_t, std::size_t size) {
-    if (size == 0) {
-      std::free(block);
-      return nullptr;
-    }
-    return Checked(std::realloc(block, size));
+  void* Malloc(std::size_t size) {
+    if (size == 0) return nullptr;
+    std::pmr::memory_resource* resource = std::pmr::get_default_resource();
+    auto* header = static_cast<Header*>(resource->allocate(sizeof(Header) + size));
+    *header = {size, resource};
+    return header + 1;
   }
-  static void Free(void* block) { std::free(block); }
+  void* Realloc(void* block, std::size_t old_size, std::size_t size) {
+    void* grown = Malloc(size);
+    if (block != nullptr && grown != nullptr) std::memcpy(grown, block, std::min(old_size, size));
+    Free(block);
+    return grown;
+  }
+  static void Free(void* block) {
+    if (block == nullptr) return;
+    Header* header = static_cast<Header*>(block) - 1;
+    header->resource->deallocate(header, sizeof(Header) + header->size);
+  }
 
  private:
-  static void* Checked(void* block) {
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-  }
+  struct alignas(std::max_align_t) Header {
+    std::size_t size;
+    std::pmr::memory_resource* resource;
+  };
 };
 
 // Fills a GetLatestBody from RapidJSON's events, keeping the first type mismatch.
 class LatestBodyHandler
     : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LatestBodyHandler> {
  public:
-  LatestBodyHandler(const ReaderInput& stream, std::string_view json, std::deque<std::string>& made)
+  LatestBodyHandler(const ReaderInput& stream, std::string_view json, MadeTexts& made)
       : stream_(stream), json_(json), made_(made) {}
 
   GetLatestBody body;
@@ -222,9 +233,11 @@ class LatestBodyHandler
       if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
     } else if (kind == Kind::kString) {
       const auto field = static_cast<std::size_t>(quote_field_ - kQuoteFields);
-      const std::string_view text = Kept(text_);
-      if (!Within(limits_.AddText(field, quote_field_->shown, text))) return false;
-      body.Data.back().*(quote_field_->member) = text;
+      if (!Within(limits_.AddText(field, quote_field_->shown, text_))) return false;
+      std::string_view& value = body.Data.back().*(quote_field_->member);
+      // A key that comes again replaces its value: a copy made for the one before is of no use.
+      made_.TakeBack(value);
+      value = Kept(text_);
     } else if (kind != Kind::kNull) {
       Mismatch(kind,
                "GetLatestData field data." + std::string(quote_field_->key) + " of type string");
@@ -241,7 +254,8 @@ class LatestBodyHandler
       const std::string_view in_answer = json_.substr(end - text.size(), text.size());
       if (in_answer == text && IsValidUtf8(text)) return in_answer;
     }
-    return made_.emplace_back(ToValidUtf8(text));
+    return made_.Add(ValidUtf8Size(text),
+                     [text](std::pmr::string& made) { AppendValidUtf8(made, text); });
   }
 
   // Stops the reading at a level beyond the limit, before RapidJSON's stack grows further.
@@ -299,7 +313,7 @@ class LatestBodyHandler
       case Kind::kBool:
         return "bool";
       case Kind::kNumber:
-        return "number " + std::string(number_);
+        return "number " + EchoedText(number_);
       case Kind::kString:
         return "string";
       case Kind::kObject:
@@ -312,7 +326,7 @@ class LatestBodyHandler
 
   const ReaderInput& stream_;
   std::string_view json_;
-  std::deque<std::string>& made_;
+  MadeTexts& made_;
   Level level_ = Level::kTop;
   BodyField body_field_ = BodyField::kNone;
   const TextField* quote_field_ = nullptr;
@@ -325,7 +339,7 @@ class LatestBodyHandler
 
 }  // namespace
 
-DecodedLatestBody DecodeLatestBody(std::string_view json, std::deque<std::string>& made) {
+DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made) {
   ReaderInput stream(json);
   LatestBodyHandler handler(stream, json, made);
   ParserStackAllocator allocator;

@@ -1,12 +1,12 @@
 #include "quotes/latest_body_decoder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <new>
 #include <string>
@@ -16,11 +16,13 @@
 namespace quorvant {
 namespace {
 
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 // The texts that decoding makes, kept for the whole test run so that every quote stays valid.
-std::deque<std::string> made_texts;
+MadeTexts made_texts;
 
 DecodedLatestBody Decode(std::string_view json) { return DecodeLatestBody(json, made_texts); }
 
@@ -46,7 +48,7 @@ TEST(DecodeLatestBodyTest, FillsEveryFieldOfAQuote) {
   EXPECT_EQ(decoded.body.Message, "ok");
   const GetLatestData expected{"014",    "美元",   "USD",    "r",          "718.93",
                                "721.93", "712.85", "721.93", "2024-05-17", "10:30:01"};
-  EXPECT_EQ(decoded.body.Data, std::vector<GetLatestData>{expected});
+  EXPECT_THAT(decoded.body.Data, ElementsAre(expected));
 }
 
 TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
@@ -102,7 +104,7 @@ TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
     const DecodedLatestBody decoded = Decode(c.json);
     ASSERT_FALSE(decoded.error) << c.json << ": " << *decoded.error;
     EXPECT_EQ(decoded.body.Code, c.code) << c.json;
-    EXPECT_EQ(decoded.body.Data, c.data) << c.json;
+    EXPECT_THAT(decoded.body.Data, ElementsAreArray(c.data)) << c.json;
   }
 }
 
@@ -120,7 +122,7 @@ TEST(DecodeLatestBodyTest, DecodesManyBigNumbersInOnePass) {
 
 // A text is held once: where it stands in the answer as it is, else made anew.
 TEST(DecodeLatestBodyTest, TextsThatStandAsTheyAreReferIntoTheAnswer) {
-  std::deque<std::string> made;
+  MadeTexts made;
   const std::string json =
       R"({"data":[{"cashBuy":"712.85","cashSell":"7\u0031","currencyCHName":"a)"
       "\x80"
@@ -131,7 +133,23 @@ TEST(DecodeLatestBodyTest, TextsThatStandAsTheyAreReferIntoTheAnswer) {
   EXPECT_EQ(quote.CashBuy.data(), json.data() + json.find("712.85"));
   EXPECT_EQ(quote.CashSell, "71");
   EXPECT_EQ(quote.CurrencyCHName, "a\uFFFD");
-  EXPECT_EQ(made, (std::deque<std::string>{"71", "a\uFFFD"}));
+  // The two made anew lie one after the other.
+  EXPECT_EQ(quote.CurrencyCHName.data(), quote.CashSell.data() + quote.CashSell.size());
+}
+
+// The quote list holds the last value only, and the texts made for the others are given back.
+TEST(DecodeLatestBodyTest, AKeyThatComesAgainKeepsNoCopyOfTheValueBefore) {
+  MadeTexts made;
+  const std::string json = R"({"data":[{"currencyType":")"
+                           "\x82"
+                           R"(","cashBuy":"\u0031","cashBuy":")"
+                           "\xff\xff"
+                           R"(","CASHBUY":"a\t","cashSell":"x"}]})";
+  const DecodedLatestBody decoded = DecodeLatestBody(json, made);
+  ASSERT_FALSE(decoded.error) << *decoded.error;
+  const GetLatestData& quote = decoded.body.Data.at(0);
+  EXPECT_EQ(quote.CashBuy, "a\t");
+  EXPECT_EQ(quote.CashBuy.data(), quote.CurrencyType.data() + quote.CurrencyType.size());
 }
 
 TEST(DecodeLatestBodyTest, ReportsSyntaxErrorsBeforeAnythingElse) {
@@ -230,6 +248,9 @@ TEST(DecodeLatestBodyDeathTest, ThrowsWhenTheParserRunsOutOfMemory) {
 }
 
 TEST(DecodeLatestBodyTest, ReportsTheFirstValueOfTheWrongKind) {
+  // A number of megabytes is quoted as a refused body is echoed, cut near a KiB.
+  const std::string digits(2'000, '7');
+  const std::string cut = digits.substr(0, 1'024) + "… (2000 bytes)";
   const struct {
     std::string json;
     std::string error;
@@ -262,6 +283,12 @@ TEST(DecodeLatestBodyTest, ReportsTheFirstValueOfTheWrongKind) {
       {R"({"data":[{"foreignBuy":718.93}]})",
        "json: cannot unmarshal number 718.93 into GetLatestData field data.foreignBuy of type "
        "string"},
+      {R"({"data":[{"foreignBuy":)" + digits + "}]}",
+       "json: cannot unmarshal number " + cut +
+           " into GetLatestData field data.foreignBuy of type "
+           "string"},
+      {R"({"code":)" + digits + "}",
+       "json: cannot unmarshal number " + cut + " into GetLatestBody field code of type int32"},
       {R"({"data":[{"FOREIGNBUY":["1"]}]})",
        "json: cannot unmarshal array into GetLatestData field data.foreignBuy of type string"},
       // Decoding goes on after a mismatch, and the first one is kept.

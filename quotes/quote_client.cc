@@ -5,7 +5,7 @@
 
 #include "quotes/https/https_client.h"
 #include "quotes/latest_body_decoder.h"
-#include "textwidth/utf8.h"
+#include "textwidth/quoted_text.h"
 
 namespace quorvant {
 namespace {
@@ -40,23 +40,6 @@ std::vector<HeaderField> LatestRequestHeaders(const std::string& site_host) {
 
 LatestQuotes Failure(std::string error) { return {{}, std::move(error)}; }
 
-// How much of a refused answer's body the error shows: enough for any message of the bank, while
-// a body of megabytes would flood the error line.
-constexpr std::size_t kEchoedBodyBytes = 1024;
-
-// body as the error shows it: whole when short, else its start up to a character's boundary,
-// an ellipsis and the whole length.
-std::string EchoedBody(std::string_view body) {
-  if (body.size() <= kEchoedBodyBytes) return std::string(body);
-  std::size_t kept = 0;
-  while (true) {
-    const std::size_t next = kept + DecodeUtf8(body, kept).length;
-    if (next > kEchoedBodyBytes) break;
-    kept = next;
-  }
-  return std::string(body.substr(0, kept)) + "… (" + std::to_string(body.size()) + " bytes)";
-}
-
 }  // namespace
 
 QuoteClient::QuoteClient(const QuoteClientConfig& config)
@@ -76,7 +59,7 @@ LatestQuotes GetLatest(QuoteClient& client) {
   // Only the bank's code tells success; the HTTP status is never looked at.
   if (decoded.body.Code != 0) {
     return Failure("resp code is " + std::to_string(decoded.body.Code) + ", body is " +
-                   EchoedBody(texts->body));
+                   EchoedText(texts->body));
   }
   return {std::move(decoded.body.Data), std::nullopt, std::move(texts)};
 }

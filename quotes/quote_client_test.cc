@@ -1,5 +1,6 @@
 #include "quotes/quote_client.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -64,7 +65,7 @@ TEST_F(GetLatestTest, SendsTheBrowserRequestByteForByte) {
   Serve({Answer(200, kQuotes)});
   const LatestQuotes result = Fetch();
   ASSERT_FALSE(result.error) << *result.error;
-  EXPECT_EQ(result.data, std::vector<GetLatestData>{Dollar()});
+  EXPECT_THAT(result.data, ::testing::ElementsAre(Dollar()));
   const std::vector<CapturedRequest> requests = server_->requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].bytes, "POST /exchanges/ns/getLatest HTTP/1.1\r\n" + Head());
@@ -105,7 +106,7 @@ TEST_F(GetLatestTest, LetsOnlyTheBodyDecide) {
     Serve({c.response});
     const LatestQuotes result = Fetch();
     EXPECT_EQ(result.error, c.error) << c.response.body;
-    EXPECT_EQ(result.data, c.data) << c.response.body;
+    EXPECT_THAT(result.data, ::testing::ElementsAreArray(c.data)) << c.response.body;
   }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "textwidth/made_texts.h"
 
 namespace quorvant {
 
@@ -27,24 +29,24 @@ struct GetLatestData {
   bool operator==(const GetLatestData&) const = default;
 };
 
-// The envelope of the bank's answer.
+// The envelope of the bank's answer. What it holds comes from the default memory resource of the
+// time it is filled, the answer's budget in a run.
 struct GetLatestBody {
-  std::int32_t Code = 0;  // 0 means success
-  std::string Message;    // never shown: kept as the bank sent it
-  std::vector<GetLatestData> Data;
+  std::int32_t Code = 0;     // 0 means success
+  std::pmr::string Message;  // never shown: kept as the bank sent it
+  std::pmr::vector<GetLatestData> Data;
 };
 
 // The texts that quotes refer to: the answer's body, where a text that needs no change stands as it
-// is, and the texts that decoding made anew (unescaped, or with invalid bytes replaced), in a deque
-// so that each stays in its place as more are added.
+// is, and the texts that decoding made anew (unescaped, or with invalid bytes replaced).
 struct QuoteTexts {
   std::string body;
-  std::deque<std::string> made;
+  MadeTexts made;
 };
 
 // What GetLatest gives: the quotes, or the text of the error that ended the exchange.
 struct LatestQuotes {
-  std::vector<GetLatestData> data;
+  std::pmr::vector<GetLatestData> data;
   std::optional<std::string> error;
   // What data refers to, apart, so that moving or copying the quotes moves no text.
   std::shared_ptr<const QuoteTexts> texts = nullptr;

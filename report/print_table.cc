@@ -13,11 +13,12 @@ namespace {
 // may steer it. A text that is safe already is shown where it is; a made one is kept in made.
 std::string_view Shown(std::string_view text, MadeTexts& made) {
   if (IsTerminalSafe(text)) return text;
-  return made.Add({TerminalSafeText(std::string(text))});
+  return made.Add(TerminalSafeSize(text),
+                  [text](std::pmr::string& safe) { AppendTerminalSafeText(safe, text); });
 }
 
 // One row per quote, referring to the quotes' texts or, where the table shows another, to made.
-void AddQuoteRows(TextTable& table, const std::vector<GetLatestData>& quotes, MadeTexts& made) {
+void AddQuoteRows(TextTable& table, std::span<const GetLatestData> quotes, MadeTexts& made) {
   for (const GetLatestData& quote : quotes) {
     const std::string_view published = made.Add({quote.PublishDate, " ", quote.PublishTime});
     table.AddRow({Shown(quote.CurrencyCHName, made), Shown(quote.CurrencyENName, made),
@@ -29,7 +30,7 @@ void AddQuoteRows(TextTable& table, const std::vector<GetLatestData>& quotes, Ma
 
 }  // namespace
 
-void PrintTable(OutputStream& out, const std::vector<GetLatestData>& quotes) {
+void PrintTable(OutputStream& out, std::span<const GetLatestData> quotes) {
   TextTable table(out);
   // The header is prepared now, under the table's defaults; the row settings come after.
   table.DefineHeader({QuoteColumnHeaders.begin(), QuoteColumnHeaders.end()});

@@ -21,17 +21,19 @@ std::u32string DecodeAll(std::string_view text) {
   return code_points;
 }
 
-std::string ReplaceTabs(std::string_view text) {
-  const std::string spaces(static_cast<std::size_t>(TabStopWidth()), ' ');
-  std::string replaced;
-  for (const char c : text) {
-    if (c == '\t') {
-      replaced += spaces;
-    } else {
-      replaced += c;
+// text with every tab replaced by spaces, kept in made: sized first, then written in place.
+std::string_view ReplaceTabs(std::string_view text, MadeTexts& made) {
+  const auto spaces = static_cast<std::size_t>(TabStopWidth());
+  const auto tabs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\t'));
+  return made.Add(text.size() + tabs * spaces - tabs, [&](std::pmr::string& replaced) {
+    for (const char c : text) {
+      if (c == '\t') {
+        replaced.append(spaces, ' ');
+      } else {
+        replaced += c;
+      }
     }
-  }
-  return replaced;
+  });
 }
 
 bool IsAllWhiteSpace(std::string_view text) { return TrimCodePoints(text, IsWhiteSpace).empty(); }
@@ -129,13 +131,12 @@ std::string FormatLabel(std::string_view text) {
 }
 
 std::size_t PrepareCells(std::span<const std::string_view> texts, const SectionSettings& section,
-                         const TableSettings& settings, std::size_t column_count,
-                         std::vector<std::string_view>& cells, MadeTexts& made) {
-  const std::size_t first_cell = cells.size();
+                         const TableSettings& settings, LineBlocks& lines, MadeTexts& made) {
+  const std::size_t first_line = lines.LineCount();
   std::size_t line_count = 0;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::string_view text = TrimCell(texts[i], settings);
-    if (text.find('\t') != std::string_view::npos) text = made.Add({ReplaceTabs(text)});
+    if (text.find('\t') != std::string_view::npos) text = ReplaceTabs(text, made);
     if (IsOn(section.formatLabels)) text = made.Add({FormatLabel(text)});
     // The table draws no limit-driven wrapping: whatever maxTableWidth, contentWidthLimit and
     // wrapMode say, every cell line stays whole.
@@ -143,10 +144,10 @@ std::size_t PrepareCells(std::span<const std::string_view> texts, const SectionS
     for (std::size_t k = 0, start = 0;; ++k) {
       const std::size_t end = text.find('\n', start);
       if (k == line_count) {
-        cells.resize(cells.size() + column_count);
+        lines.AddLine();
         ++line_count;
       }
-      cells[first_cell + k * column_count + i] = text.substr(start, end - start);
+      lines.SetText(first_line + k, i, text.substr(start, end - start));
       if (end == std::string_view::npos) break;
       start = end + 1;
     }
@@ -154,10 +155,38 @@ std::size_t PrepareCells(std::span<const std::string_view> texts, const SectionS
   return line_count;
 }
 
+bool PreparesAsTheyAre(std::span<const std::string_view> texts, const SectionSettings& section,
+                       const TableSettings& settings) {
+  if (IsOn(section.formatLabels)) return false;
+  return std::all_of(texts.begin(), texts.end(), [&](std::string_view text) {
+    return text.find('\t') == std::string_view::npos && text.find('\n') == std::string_view::npos &&
+           TrimCell(text, settings).size() == text.size();
+  });
+}
+
+void LineBlocks::AddLine() {
+  if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < lineWidth) {
+    chunks_.emplace_back().reserve(kChunkLines * lineWidth);
+  }
+  std::pmr::vector<std::string_view>& chunk = chunks_.back();
+  chunk.resize(chunk.size() + lineWidth);
+  lines_.push_back(VisualLine(chunk).last(lineWidth));
+}
+
+void LineBlocks::SetText(std::size_t line, std::size_t cell, std::string_view text) {
+  // A line that AddLine made lies in a chunk of this object's own, which it may write.
+  const_cast<std::string_view&>(lines_[line][cell]) = text;
+}
+
+void LineBlocks::AddLineAsIs(VisualLine texts) {
+  lines_.push_back(texts);
+  blockEnds.push_back(LineCount());
+}
+
 void LineBlocks::AddBlock(std::span<const std::string_view> texts, const SectionSettings& section,
                           const TableSettings& settings, MadeTexts& made) {
-  const std::size_t added = PrepareCells(texts, section, settings, lineWidth, cells, made);
-  blockEnds.push_back(LineCount() + added);
+  PrepareCells(texts, section, settings, *this, made);
+  blockEnds.push_back(LineCount());
 }
 
 }  // namespace quorvant

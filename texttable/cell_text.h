@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "texttable/made_texts.h"
 #include "texttable/table_settings.h"
+#include "textwidth/made_texts.h"
 
 namespace quorvant {
 
@@ -15,35 +16,55 @@ namespace quorvant {
 // texts or into the texts that preparing them made.
 using VisualLine = std::span<const std::string_view>;
 
-// Appends the cell texts of one header or row to cells as visual lines of column_count texts
-// each (column_count >= texts.size()), and returns how many lines it appended: each text
-// trimmed, its tabs turned into spaces, label-formatted when the section asks for it, and split
-// at line feeds. A cell with fewer lines than another, and every cell beyond texts, is empty in
-// the lines beyond its own. No texts give no lines. The lines refer into texts, or into made,
-// where a text that differs from its cell is kept: both must outlive them.
-std::size_t PrepareCells(std::span<const std::string_view> texts, const SectionSettings& section,
-                         const TableSettings& settings, std::size_t column_count,
-                         std::vector<std::string_view>& cells, MadeTexts& made);
-
-// Visual lines of lineWidth texts each, held one after another in cells and grouped into
-// blocks, one per header or row: line k is cells[k * lineWidth, (k + 1) * lineWidth), and
-// block b holds the lines from the end of block b - 1 up to blockEnds[b].
-struct LineBlocks {
+// Visual lines of lineWidth texts each, grouped into blocks, one per header or row: block b holds
+// the lines from the end of block b - 1 up to blockEnds[b]. A line that preparing leaves as it was
+// given refers to the texts given; the texts of the others are held here, one line after another
+// in chunks of a few thousand lines that never move or grow once made, so that a row of more lines
+// than the others copies nothing.
+class LineBlocks {
+ public:
   std::size_t lineWidth = 0;
-  std::vector<std::string_view> cells;
-  std::vector<std::size_t> blockEnds;
+  std::pmr::vector<std::size_t> blockEnds;
 
   std::size_t BlockCount() const { return blockEnds.size(); }
   std::size_t BlockBegin(std::size_t block) const { return block == 0 ? 0 : blockEnds[block - 1]; }
-  std::size_t LineCount() const { return blockEnds.empty() ? 0 : blockEnds.back(); }
-  VisualLine Line(std::size_t line) const {
-    return VisualLine(cells).subspan(line * lineWidth, lineWidth);
-  }
+  std::size_t LineCount() const { return lines_.size(); }
+  VisualLine Line(std::size_t line) const { return lines_[line]; }
+
+  // Room for lines more without moving those there.
+  void Reserve(std::size_t lines) { lines_.reserve(lines_.size() + lines); }
+  // Appends a line of lineWidth empty texts, whose texts SetText sets.
+  void AddLine();
+  void SetText(std::size_t line, std::size_t cell, std::string_view text);
 
   // Prepares texts (at most lineWidth of them) with PrepareCells as a new last block.
   void AddBlock(std::span<const std::string_view> texts, const SectionSettings& section,
                 const TableSettings& settings, MadeTexts& made);
+  // Appends texts, lineWidth of them, as a block of one line that refers to them: they must
+  // outlive the lines.
+  void AddLineAsIs(VisualLine texts);
+
+ private:
+  static constexpr std::size_t kChunkLines = 2048;
+
+  std::pmr::vector<VisualLine> lines_;
+  // The texts of the lines that AddLine made. Each chunk is given room for kChunkLines lines when
+  // it is made, and never grows beyond it.
+  std::pmr::vector<std::pmr::vector<std::string_view>> chunks_;
 };
+
+// Whether preparing texts with PrepareCells would give them back as one line, unchanged.
+bool PreparesAsTheyAre(std::span<const std::string_view> texts, const SectionSettings& section,
+                       const TableSettings& settings);
+
+// Appends the cell texts of one header or row to lines as visual lines of lines.lineWidth texts
+// each (at least texts.size()), and returns how many lines it appended: each text trimmed, its
+// tabs turned into spaces, label-formatted when the section asks for it, and split at line feeds.
+// A cell with fewer lines than another, and every cell beyond texts, is empty in the lines beyond
+// its own. No texts give no lines. The lines refer into texts, or into made, where a text that
+// differs from its cell is kept: both must outlive them.
+std::size_t PrepareCells(std::span<const std::string_view> texts, const SectionSettings& section,
+                         const TableSettings& settings, LineBlocks& lines, MadeTexts& made);
 
 // The text without the leading and trailing characters that settings' trimWhitespace and
 // trimTabs remove. White space alone stops at a tab; tabs alone remove only tabs.

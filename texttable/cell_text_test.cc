@@ -118,15 +118,42 @@ TEST(PrepareCellsTest, RowCellsSplitIntoVisualLines) {
   }
 }
 
-TEST(PrepareCellsTest, AppendsLinesColumnCountWideAfterTheCellsThere) {
+TEST(PrepareCellsTest, AppendsLinesAsWideAsTheLinesThereAfterThem) {
   const TableSettings settings = ReportSettings();
   const std::vector<std::string_view> texts = {"a\nb", "c"};
-  std::vector<std::string_view> cells = {"kept"};
+  LineBlocks lines;
+  lines.lineWidth = 3;
+  lines.AddLine();
+  lines.SetText(0, 0, "kept");
   MadeTexts made;
-  EXPECT_EQ(PrepareCells(texts, settings.rowSection, settings, 3, cells, made), 2u);
-  EXPECT_EQ(cells, (std::vector<std::string_view>{"kept", "a", "c", "", "b", "", ""}));
-  EXPECT_EQ(PrepareCells({}, settings.rowSection, settings, 3, cells, made), 0u);
-  EXPECT_EQ(cells.size(), 7u);
+  EXPECT_EQ(PrepareCells(texts, settings.rowSection, settings, lines, made), 2u);
+  EXPECT_EQ(PrepareCells({}, settings.rowSection, settings, lines, made), 0u);
+  ASSERT_EQ(lines.LineCount(), 3u);
+  const TextLines expected = {{"kept", "", ""}, {"a", "c", ""}, {"b", "", ""}};
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(std::vector<std::string>(lines.Line(k).begin(), lines.Line(k).end()), expected[k]);
+  }
+}
+
+// Rows of more lines than the others, past the few thousand lines that are held together: every
+// line stays where it was put.
+TEST(PrepareCellsTest, LinesStayInPlaceAsRowsOfMoreLinesAreAdded) {
+  const TableSettings settings = ReportSettings();
+  LineBlocks lines;
+  lines.lineWidth = 2;
+  MadeTexts made;
+  std::vector<VisualLine> added;
+  const std::vector<std::string_view> one_line = {"a", "b"};
+  const std::vector<std::string_view> two_lines = {"c\nd", "e"};
+  for (std::size_t i = 0; i < 5000; ++i) {
+    lines.AddBlock(i % 7 == 0 ? two_lines : one_line, settings.rowSection, settings, made);
+    added.push_back(lines.Line(lines.BlockBegin(i)));
+  }
+  ASSERT_EQ(lines.LineCount(), 5000u + 715u);
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    ASSERT_EQ(added[i].data(), lines.Line(lines.BlockBegin(i)).data()) << i;
+    ASSERT_EQ(added[i][0], i % 7 == 0 ? "c" : "a") << i;
+  }
 }
 
 TEST(PrepareCellsTest, HeaderUnderDefaultsIsTrimmedAndLabelFormatted) {

@@ -8,7 +8,7 @@ namespace quorvant {
 namespace {
 
 // Appends unit times times; nothing when times is 0 or below.
-void AppendRepeated(std::string& line, std::string_view unit, int times) {
+void AppendRepeated(std::pmr::string& line, std::string_view unit, int times) {
   if (times <= 0) return;
   if (unit.size() == 1) {
     line.append(static_cast<std::size_t>(times), unit.front());
@@ -19,7 +19,7 @@ void AppendRepeated(std::string& line, std::string_view unit, int times) {
 
 // Cuts what line holds from start on, which measures tail_width, to width when wider, then fills
 // it with spaces up to width.
-void FitTail(std::string& line, std::size_t start, int tail_width, int width) {
+void FitTail(std::pmr::string& line, std::size_t start, int tail_width, int width) {
   if (tail_width > width) {
     const std::string cut = CutToWidth(std::string_view(line).substr(start), width);
     tail_width = TextWidth(cut);
@@ -29,7 +29,7 @@ void FitTail(std::string& line, std::size_t start, int tail_width, int width) {
 }
 
 // Appends horizontal repeated to fill run columns exactly.
-void AppendHorizontalRun(std::string& line, std::string_view horizontal, int run) {
+void AppendHorizontalRun(std::pmr::string& line, std::string_view horizontal, int run) {
   if (run <= 0) return;
   if (horizontal.empty()) {
     line.append(static_cast<std::size_t>(run), ' ');
@@ -48,8 +48,8 @@ void AppendHorizontalRun(std::string& line, std::string_view horizontal, int run
 // reset, whatever it ends with already, so that a colour or attribute that a text left on spreads
 // neither into the following lines nor into what the terminal shows after the run. The reset
 // takes no column, so the frame stays as it is.
-void WriteLine(OutputStream& out, std::string& line) {
-  if (line.find('\x1b') != std::string::npos) line += "\x1b[0m";
+void WriteLine(OutputStream& out, std::pmr::string& line) {
+  if (line.find('\x1b') != std::pmr::string::npos) line += "\x1b[0m";
   line += '\n';
   out.Write(line);
 }
@@ -74,6 +74,18 @@ bool MeasuresApart(std::string_view text) {
   return (first & 0xC0) != 0x80 && text.find('\x1b') == std::string_view::npos;
 }
 
+// The most bytes that filling columns with unit may take: a unit a column, and the spaces that
+// make up for a unit wider than one column; a unit that may measure nothing where it is repeated
+// may come twice as often, and as many spaces besides.
+std::size_t FillBytes(std::string_view unit, int columns) {
+  const auto count = static_cast<std::size_t>(std::max(0, columns));
+  const int unit_width = TextWidth(unit);
+  if (MeasuresApart(unit) && unit_width >= 1) {
+    return count * unit.size() + static_cast<std::size_t>(unit_width);
+  }
+  return count * (2 * unit.size() + 1);
+}
+
 }  // namespace
 
 CellFormat MakeCellFormat(std::string_view left_pad, std::string_view right_pad,
@@ -96,7 +108,8 @@ CellFormat MakeCellFormat(std::string_view left_pad, std::string_view right_pad,
   return format;
 }
 
-void AppendCell(std::string& line, std::string_view text, int width, const CellFormat& format) {
+void AppendCell(std::pmr::string& line, std::string_view text, int width,
+                const CellFormat& format) {
   if (width < 1) return;
   int text_width = TextWidth(text);
   const int room = std::max(0, width - format.leftPadWidth - format.rightPadWidth);
@@ -152,6 +165,35 @@ std::vector<CellFormat> CellFormatsOf(const SectionLayout& section) {
   return formats;
 }
 
+std::size_t LongestLineBytes(const TableLayout& layout, const Frame& frame) {
+  const FrameGlyphs& glyphs = frame.glyphs;
+  std::size_t glyph_bytes = 0;
+  for (const std::string* glyph :
+       {&glyphs.vertical, &glyphs.cross, &glyphs.topLeftCorner, &glyphs.topJunction,
+        &glyphs.topRightCorner, &glyphs.leftJunction, &glyphs.rightJunction,
+        &glyphs.bottomLeftCorner, &glyphs.bottomJunction, &glyphs.bottomRightCorner}) {
+    glyph_bytes = std::max(glyph_bytes, glyph->size());
+  }
+  const std::vector<int>& widths = layout.columnWidths;
+  // A glyph at each end and between columns, a reset and a line feed.
+  std::size_t bytes = (widths.size() + 1) * glyph_bytes + 5;
+  // A rule's run may be longer than its column by as much as the glyphs at its ends fall short.
+  const int slack = TextWidth(glyphs.vertical);
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    std::size_t cell = FillBytes(glyphs.horizontal, widths[c] + slack);
+    for (const SectionLayout* part : {&layout.headerPart, &layout.rowPart}) {
+      const PadTexts& pads = part->cellPads[c];
+      const CellFormat format = MakeCellFormat(pads.left, pads.right, "left");
+      const std::size_t fill =
+          std::max(FillBytes(format.leftFill, widths[c]), FillBytes(format.rightFill, widths[c]));
+      cell =
+          std::max(cell, fill + layout.columnExcessBytes[c] + pads.left.size() + pads.right.size());
+    }
+    bytes += cell;
+  }
+  return bytes;
+}
+
 void LineDrawer::DrawRule(RuleKind kind, const std::vector<int>& widths) {
   const FrameSettings& settings = frame_.settings;
   const FrameGlyphs& glyphs = frame_.glyphs;
@@ -162,7 +204,7 @@ void LineDrawer::DrawRule(RuleKind kind, const std::vector<int>& widths) {
     if (width >= 1) visible.push_back(width);
   }
 
-  std::string& line = line_;
+  std::pmr::string& line = line_;
   line.clear();
   if (IsOn(settings.leftBorder)) line += ends.left;
   for (std::size_t c = 0; c < visible.size(); ++c) {

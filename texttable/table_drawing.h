@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +39,14 @@ CellFormat MakeCellFormat(std::string_view left_pad, std::string_view right_pad,
 
 // Appends text to line between the format's pad texts, aligned and filled or cut to exactly
 // width terminal columns; nothing when width is below 1.
-void AppendCell(std::string& line, std::string_view text, int width, const CellFormat& format);
+void AppendCell(std::pmr::string& line, std::string_view text, int width, const CellFormat& format);
 
 // The formats of the columns of section.
 std::vector<CellFormat> CellFormatsOf(const SectionLayout& section);
+
+// The most bytes that a line of the table laid out as layout may take when drawn with frame, its
+// reset and line feed included.
+std::size_t LongestLineBytes(const TableLayout& layout, const Frame& frame);
 
 // Writes the lines of a table, each in one write, composing every line in one buffer that the
 // next line reuses: a table's lines cost no allocation each, and a very wide table holds one
@@ -49,6 +55,10 @@ class LineDrawer {
  public:
   // out and frame must outlive the drawer.
   LineDrawer(OutputStream& out, const Frame& frame) : out_(out), frame_(frame) {}
+
+  // Takes the room for lines of up to line_bytes at once, so that drawing, once it has written a
+  // line, takes no more memory.
+  void Reserve(std::size_t line_bytes) { line_.reserve(line_bytes); }
 
   // Writes the rule of kind across columns of widths (pad texts included).
   void DrawRule(RuleKind kind, const std::vector<int>& widths);
@@ -61,7 +71,7 @@ class LineDrawer {
  private:
   OutputStream& out_;
   const Frame& frame_;
-  std::string line_;
+  std::pmr::string line_;
 };
 
 }  // namespace quorvant

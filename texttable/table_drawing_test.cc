@@ -8,9 +8,9 @@ namespace {
 // The cell that AppendCell adds to a line.
 std::string Cell(std::string_view text, int width, std::string_view left_pad,
                  std::string_view right_pad, std::string_view alignment) {
-  std::string line = "|";
+  std::pmr::string line = "|";
   AppendCell(line, text, width, MakeCellFormat(left_pad, right_pad, alignment));
-  return line.substr(1);
+  return std::string(line.substr(1));
 }
 
 TEST(AppendCellTest, FillsToTheWidthInEachAlignment) {

@@ -6,6 +6,7 @@
 #include "texttable/cell_text.h"
 #include "texttable/table_rows.h"
 #include "texttable/table_settings.h"
+#include "textwidth/made_texts.h"
 
 namespace quorvant {
 
@@ -21,6 +22,9 @@ struct TableLayout {
   // Per column, the width in terminal columns including the left and right pad texts; the
   // same for every section.
   std::vector<int> columnWidths;
+  // Per column, the most bytes that a text of its cells takes beyond its width in columns (a
+  // Chinese character, colour): what a line may hold besides its columns.
+  std::vector<std::size_t> columnExcessBytes;
   SectionLayout headerPart;
   SectionLayout rowPart;
   SectionLayout footerPart;  // the table has no footer lines: never any blocks

@@ -1,5 +1,6 @@
 #include "texttable/table_layout.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "texttable/test_lines.h"
@@ -103,7 +104,7 @@ TEST_F(TableLayoutTest, EveryVisualLineCountsAndTabsAreMeasuredAsSpaces) {
   table_.AddRow({"abc\nabcdefg", "a\tb"});
   const TableLayout layout = LayOut();
   EXPECT_EQ(layout.columnWidths, (std::vector<int>{9, 4 + TabStopWidth()}));
-  EXPECT_EQ(layout.rowPart.lineBlocks.blockEnds, std::vector<std::size_t>{2});
+  EXPECT_THAT(layout.rowPart.lineBlocks.blockEnds, ::testing::ElementsAre(2));
 }
 
 TEST_F(TableLayoutTest, RowsArePreparedUnderTheSettingsInForceWhenLaidOut) {

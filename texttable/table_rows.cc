@@ -14,7 +14,7 @@ void TableRows::Add(std::span<const std::string_view> texts) {
   if (chunks_.empty() || chunks_.back().size() + texts.size() > chunks_.back().capacity()) {
     chunks_.emplace_back().reserve(kChunkTexts);
   }
-  std::vector<std::string_view>& chunk = chunks_.back();
+  std::pmr::vector<std::string_view>& chunk = chunks_.back();
   const std::size_t begin = chunk.size();
   chunk.insert(chunk.end(), texts.begin(), texts.end());
   rows_.push_back(std::span<const std::string_view>(chunk).subspan(begin));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory_resource>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,8 @@ namespace quorvant {
 // The raw rows of a table: views of texts that the caller keeps, held one after another in
 // chunks of a few thousand. A long table costs an allocation per chunk rather than one per row,
 // and no chunk is ever moved or grown, so adding rows never copies those before or holds two
-// copies of them at once.
+// copies of them at once. The chunks come from the default memory resource of the time the table
+// is made.
 class TableRows {
  public:
   // Appends texts as the last row; the texts themselves are not copied.
@@ -23,8 +25,8 @@ class TableRows {
 
  private:
   // A chunk never grows once a row is in it, so the rows' spans stay valid.
-  std::vector<std::vector<std::string_view>> chunks_;
-  std::vector<std::span<const std::string_view>> rows_;
+  std::pmr::vector<std::pmr::vector<std::string_view>> chunks_;
+  std::pmr::vector<std::span<const std::string_view>> rows_;
 };
 
 }  // namespace quorvant

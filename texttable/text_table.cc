@@ -48,6 +48,7 @@ void TextTable::DrawTable() const {
   if (header.BlockCount() == 0 && rows.BlockCount() == 0) return;
 
   LineDrawer drawer(out_, frame_);
+  drawer.Reserve(LongestLineBytes(layout, frame_));
   if (IsOn(drawn.topBorder) && IsOn(drawn.topRule)) drawer.DrawRule(RuleKind::kTop, widths);
   const std::vector<CellFormat> header_formats = CellFormatsOf(layout.headerPart);
   for (std::size_t k = 0; k < header.LineCount(); ++k) {

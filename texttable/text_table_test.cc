@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "texttable/test_lines.h"
+#include "textwidth/memory_budget.h"
 
 namespace quorvant {
 namespace {
@@ -200,6 +201,66 @@ TEST_F(TextTableTest, SetFrameStartsFromTheDefaultsAndFallsBackToLight) {
             "┌───┐\n"
             "│ a │\n"
             "└───┘\n");
+}
+
+// Drawing takes its memory before it writes a line, so that a refusal of memory leaves nothing
+// half written: the line it composes has room for the longest at once, whatever the frame, pads
+// and texts.
+TEST(TextTableMemoryTest, DrawingTakesNoMemoryOnceItHasWrittenALine) {
+  class BudgetWatch final : public OutputStream {
+   public:
+    explicit BudgetWatch(const MemoryBudget& budget) : budget_(budget) {}
+    void Write(std::string_view) override {
+      if (taken_ == 0) taken_ = budget_.used();
+      EXPECT_EQ(budget_.used(), taken_);
+    }
+
+   private:
+    const MemoryBudget& budget_;
+    std::size_t taken_ = 0;
+  };
+  struct Case {
+    std::string name;
+    FrameGlyphs glyphs;
+    PadTexts pads;
+  };
+  FrameGlyphs nothing_wide = GlyphsForStyle(1);
+  nothing_wide.horizontal = "";
+  FrameGlyphs two_wide = GlyphsForStyle(1);
+  two_wide.horizontal = "一";
+  FrameGlyphs no_width = GlyphsForStyle(1);
+  no_width.horizontal = "\u0301";
+  const Case cases[] = {
+      {"ascii", GlyphsForStyle(1), {" ", " ", "", ""}},
+      {"light", GlyphsForStyle(2), {" ", " ", "", ""}},
+      {"empty horizontal", nothing_wide, {"", "", "", ""}},
+      {"wide horizontal and pads", two_wide, {"《", "》", "", ""}},
+      {"horizontal of no width", no_width, {"\u0301", "·", "", ""}},
+  };
+  // The table keeps views of its rows' texts.
+  const std::string wide(3'000, 'w');
+  const std::string coloured = "\x1b[31m" + wide + "\x1b[0m";
+  // Bytes in plenty, and a column or two: a line far longer than the rules.
+  std::string marks = "a";
+  for (int i = 0; i < 3'000; ++i) marks += "\u0301";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryBudget budget(std::size_t{16} << 20);
+    const ScopedDefaultResource scoped(budget);
+    BudgetWatch out(budget);
+    TextTable table(out);
+    table.DefineHeader({"名称", "x"});
+    table.SetFrame(FrameSettings{}, c.glyphs);
+    TableSettings update;
+    update.rowSection.sectionPads = c.pads;
+    update.headerSection.sectionPads = c.pads;
+    table.ApplySettings(update);
+    table.AddRow({"美元", coloured});
+    table.AddRow({wide, "\t币\n二"});
+    table.AddRow({"", "\u0301\u0301\u0301"});
+    table.AddRow({marks, marks});
+    table.DrawTable();
+  }
 }
 
 }  // namespace

@@ -71,4 +71,16 @@ std::string QuotedText(std::string_view text) {
   return out;
 }
 
+std::string EchoedText(std::string_view text) {
+  constexpr std::size_t kEchoedBytes = 1024;
+  if (text.size() <= kEchoedBytes) return std::string(text);
+  std::size_t kept = 0;
+  while (true) {
+    const std::size_t next = kept + DecodeUtf8(text, kept).length;
+    if (next > kEchoedBytes) break;
+    kept = next;
+  }
+  return std::string(text.substr(0, kept)) + "… (" + std::to_string(text.size()) + " bytes)";
+}
+
 }  // namespace quorvant

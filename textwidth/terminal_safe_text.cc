@@ -59,14 +59,10 @@ bool IsTerminalSafe(std::string_view text) {
   return safe;
 }
 
-std::string TerminalSafeText(std::string text) {
-  if (IsTerminalSafe(text)) return text;
-  std::string out;
-  out.reserve(TerminalSafeSize(text));
+void AppendTerminalSafeText(std::pmr::string& out, std::string_view text) {
   WalkSafely(
       text, [&](std::string_view piece) { out.append(piece); },
-      [&] { AppendUtf8(out, kReplacementCharacter); });
-  return out;
+      [&] { out.append("\xEF\xBF\xBD"); });
 }
 
 std::size_t TerminalSafeSize(std::string_view text) {

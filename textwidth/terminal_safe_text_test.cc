@@ -25,7 +25,9 @@ TEST(TerminalSafeTextTest, KeepsColourAndDisarmsEveryOtherControl) {
       {"\xff\xc2 invalid bytes stay", "\xff\xc2 invalid bytes stay"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TerminalSafeText(std::string(c.text)), c.safe) << c.text;
+    std::pmr::string safe;
+    AppendTerminalSafeText(safe, c.text);
+    EXPECT_EQ(safe, c.safe) << c.text;
     EXPECT_EQ(TerminalSafeSize(c.text), c.safe.size()) << c.text;
   }
 }

@@ -24,9 +24,7 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   }
 }
 
-namespace {
-
-// The length of the longest valid start of text; ASCII, the common case, is stepped over at once.
+// ASCII, the common case, is stepped over at once.
 std::size_t ValidUtf8Prefix(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -41,23 +39,6 @@ std::size_t ValidUtf8Prefix(std::string_view text) {
   return pos;
 }
 
-}  // namespace
-
 bool IsValidUtf8(std::string_view text) { return ValidUtf8Prefix(text) == text.size(); }
-
-std::string ToValidUtf8(std::string_view text) {
-  std::size_t valid = ValidUtf8Prefix(text);
-  if (valid == text.size()) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  for (;;) {
-    out.append(text.substr(0, valid));
-    if (valid == text.size()) return out;
-    // An invalid byte is one byte long.
-    AppendUtf8(out, kReplacementCharacter);
-    text.remove_prefix(valid + 1);
-    valid = ValidUtf8Prefix(text);
-  }
-}
 
 }  // namespace quorvant

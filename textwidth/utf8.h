@@ -53,7 +53,37 @@ void AppendUtf8(std::string& out, char32_t code_point);
 
 bool IsValidUtf8(std::string_view text);
 
-// The text with every byte that is not part of a valid sequence replaced by U+FFFD.
-std::string ToValidUtf8(std::string_view text);
+// The length of the longest valid start of text.
+std::size_t ValidUtf8Prefix(std::string_view text);
+
+// Walks text in order: valid(piece) for each stretch of valid UTF-8, invalid() for each byte that
+// is not part of a valid sequence.
+template <typename Valid, typename Invalid>
+void WalkValidUtf8(std::string_view text, Valid valid, Invalid invalid) {
+  for (std::size_t prefix = ValidUtf8Prefix(text);; prefix = ValidUtf8Prefix(text)) {
+    if (prefix > 0) valid(text.substr(0, prefix));
+    if (prefix == text.size()) return;
+    invalid();  // an invalid byte is one byte long
+    text.remove_prefix(prefix + 1);
+  }
+}
+
+// The size of the text with every byte that is not part of a valid sequence replaced by U+FFFD
+// (three bytes each), without making it.
+inline std::size_t ValidUtf8Size(std::string_view text) {
+  std::size_t size = 0;
+  WalkValidUtf8(
+      text, [&](std::string_view piece) { size += piece.size(); }, [&] { size += 3; });
+  return size;
+}
+
+// Appends the text with every byte that is not part of a valid sequence replaced by U+FFFD: out
+// grows by ValidUtf8Size(text) bytes, in place when they were reserved.
+template <typename String>
+void AppendValidUtf8(String& out, std::string_view text) {
+  WalkValidUtf8(
+      text, [&](std::string_view piece) { out.append(piece); },
+      [&] { out.append("\xEF\xBF\xBD"); });
+}
 
 }  // namespace quorvant

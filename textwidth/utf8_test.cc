@@ -39,8 +39,24 @@ TEST(Utf8Test, EachInvalidByteBecomesOneReplacementCharacter) {
   for (const Case& c : cases) EXPECT_EQ(Decode(c.text), c.expected) << c.text;
 }
 
-TEST(Utf8Test, ToValidUtf8ReplacesOnlyInvalidBytes) {
-  EXPECT_EQ(ToValidUtf8("ok\xFF\xE5\xB8\x81"), "ok\xEF\xBF\xBD\xE5\xB8\x81");
+TEST(Utf8Test, ValidUtf8ReplacesOnlyInvalidBytesAndIsSizedBeforehand) {
+  struct Case {
+    std::string_view text;
+    std::string_view valid;
+  };
+  const Case cases[] = {
+      {"ok\xFF\xE5\xB8\x81", "ok\xEF\xBF\xBD\xE5\xB8\x81"},
+      {"\xFF\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"USD\xC2", "USD\xEF\xBF\xBD"},
+      {"\xE5\xB8\x81", "\xE5\xB8\x81"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "<";
+    AppendValidUtf8(out, c.text);
+    EXPECT_EQ(out, "<" + std::string(c.valid)) << c.text;
+    EXPECT_EQ(ValidUtf8Size(c.text), c.valid.size()) << c.text;
+  }
   EXPECT_TRUE(IsValidUtf8("\xE5\xB8\x81 USD"));
   EXPECT_FALSE(IsValidUtf8("USD\xC2"));
 }

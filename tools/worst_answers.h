@@ -11,8 +11,8 @@ namespace quorvant {
 struct WorstAnswer {
   std::string name;
   std::string body;
-  std::map<std::string, std::string> environment;  // what the run needs besides, such as TABWIDTH
-  bool within_limits = true;                       // else refused as too large
+  std::map<std::string, std::string> environment = {};  // what the run needs besides, as TABWIDTH
+  std::string refusal = {};  // empty when the answer is drawn, else words of its error line
 };
 
 // The names of the answers, in a fixed order.

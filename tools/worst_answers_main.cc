@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : quorvant::WorstAnswerNames()) {
     const quorvant::WorstAnswer answer = quorvant::MakeWorstAnswer(name);
     std::ofstream(std::string(argv[1]) + "/" + name + ".json", std::ios::binary) << answer.body;
-    std::cout << name << (answer.within_limits ? " within" : " over");
+    std::cout << name << (answer.refusal.empty() ? " within" : " over");
     for (const auto& [variable, value] : answer.environment)
       std::cout << ' ' << variable << '=' << value;
     std::cout << '\n';

@@ -1,4 +1,4 @@
-#include "texttable/made_texts.h"
+#include "textwidth/made_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,18 @@ TEST(MadeTextsTest, TextsStayWholeAndInPlaceAsMoreAreAdded) {
   std::vector<std::string_view> added;
   for (std::size_t i = 0; i < 5000; ++i) added.push_back(texts.Add({text_of(i)}));
   for (std::size_t i = 0; i < added.size(); ++i) ASSERT_EQ(added[i], text_of(i)) << i;
+}
+
+TEST(MadeTextsTest, AValueReplacedWhileLastGivesItsRoomBack) {
+  MadeTexts texts;
+  const std::string_view first = texts.Add({"first"});
+  texts.TakeBack(first);
+  const std::string_view again = texts.Add({"again"});
+  EXPECT_EQ(again.data(), first.data());
+  const std::string_view kept = texts.Add({"kept"});
+  texts.TakeBack(again);  // not the last: stays
+  EXPECT_EQ(again, "again");
+  EXPECT_EQ(texts.Add({"next"}).data(), kept.data() + kept.size());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "texttable/made_texts.h"
+#include "textwidth/made_texts.h"
 
 #include <algorithm>
 
@@ -14,13 +14,24 @@ constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
 std::string_view MadeTexts::Add(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (const std::string_view part : parts) size += part.size();
+  return Add(size, [parts](std::pmr::string& block) {
+    for (const std::string_view part : parts) block.append(part);
+  });
+}
+
+void MadeTexts::TakeBack(std::string_view text) {
+  if (blocks_.empty() || text.empty()) return;
+  std::pmr::string& block = blocks_.back();
+  if (text.data() + text.size() == block.data() + block.size() && text.data() >= block.data()) {
+    block.resize(block.size() - text.size());
+  }
+}
+
+std::pmr::string& MadeTexts::BlockWithRoom(std::size_t size) {
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
     blocks_.emplace_back().reserve(std::max(size, kBlockBytes));
   }
-  std::string& block = blocks_.back();
-  const std::size_t start = block.size();
-  for (const std::string_view part : parts) block.append(part);
-  return std::string_view(block).substr(start);
+  return blocks_.back();
 }
 
 }  // namespace quorvant
