@@ -1,12 +1,19 @@
-// Any answer body: the decoding returns, and an error leaves the body empty.
+// Any answer body, decoded and drawn as a run does, within the answer's memory budget: the
+// decoding returns, an error leaves the body empty, and the quotes it gives are drawn.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
+#include "output/output_stream.h"
 #include "quotes/latest_body_decoder.h"
+#include "report/print_table.h"
+#include "textwidth/memory_budget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using quorvant::fuzz::Require;
+  quorvant::fuzz::UseWidthMode(false);
+  quorvant::MemoryBudget budget(quorvant::kAnswerBudgetBytes);
+  const quorvant::ScopedDefaultResource answer_memory(budget);
   quorvant::MadeTexts made;
   const quorvant::DecodedLatestBody decoded =
       quorvant::DecodeLatestBody(quorvant::fuzz::AsText(data, size), made);
@@ -15,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const quorvant::GetLatestBody& body = decoded.body;
     Require(body.Code == 0 && body.Message.empty() && body.Data.empty(),
             "the body is empty when there is an error");
+    return 0;
   }
+  quorvant::MemoryStream out;
+  quorvant::PrintTable(out, decoded.body.Data);
+  Require(out.text().ends_with("为准。\n"), "the quotes are drawn, the notes last");
   return 0;
 }

@@ -3,7 +3,8 @@
 #   tools/fuzz.sh [SECONDS]    each target for SECONDS (default 60)
 # A target starts from a scratch copy of its seeds (fuzz/corpus/TARGET) under build/fuzz/corpus,
 # so a run never adds files to the checked-in seeds. Exits 1 when any target found a crash, a
-# broken invariant, a leak or a hang; the input that did it is kept in build/fuzz/findings.
+# broken invariant, a leak, a hang or memory past the bound; the input that did it is kept in
+# build/fuzz/findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,12 @@ nice -n 10 cmake --preset fuzz >&2
 nice -n 10 cmake --build --preset fuzz >&2
 
 build=build/fuzz
+# No input may take a process past the bound that a run's memory is held to, nor ask for more than
+# the answer's budget at once (docs/limits.md). The sanitizer keeps freed memory a while to catch
+# its use; 32 MiB of it (not its 256) leaves the bound to the program.
+rss_limit_mb=150
+malloc_limit_mb=100
+export ASAN_OPTIONS=quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}
 failed=()
 for source in fuzz/*_fuzzer.cc; do
   target=$(basename "$source" .cc)
@@ -38,6 +45,7 @@ for source in fuzz/*_fuzzer.cc; do
   echo "fuzz: $target for ${seconds}s" >&2
   # A hang of 10 seconds on one input of at most 4 KiB is a finding, not a slow machine.
   if nice -n 10 "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -rss_limit_mb="$rss_limit_mb" -malloc_limit_mb="$malloc_limit_mb" \
     -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
     status=ok
   else
