@@ -9,8 +9,10 @@
 
 namespace quorvant {
 
-// What keeps a run's memory and output bounded whatever the answer holds. Each limit is far above
-// a real answer (25 quotes of short texts without tabs or line feeds).
+// What keeps a run's output bounded whatever the answer holds, and refuses most answers too large
+// for the memory budget (textwidth/memory_budget.h) early, with words that say which limit; the
+// budget holds whatever they let through. Each limit is far above a real answer (25 quotes of
+// short texts without tabs or line feeds).
 inline constexpr std::size_t kMaxQuotes = 200'000;
 // Quote texts counted as the table draws them: a byte as 1, a character that is drawn as U+FFFD
 // as its 3 bytes, a tab as 32 (the most spaces it becomes), a line feed as 256 (a table line of

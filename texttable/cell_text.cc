@@ -164,22 +164,28 @@ bool PreparesAsTheyAre(std::span<const std::string_view> texts, const SectionSet
   });
 }
 
+void LineBlocks::Append(VisualLine line) {
+  if (line_count_ % kChunkLines == 0) lines_.emplace_back().reserve(kChunkLines);
+  lines_.back().push_back(line);
+  ++line_count_;
+}
+
 void LineBlocks::AddLine() {
-  if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < lineWidth) {
-    chunks_.emplace_back().reserve(kChunkLines * lineWidth);
+  if (texts_.empty() || texts_.back().capacity() - texts_.back().size() < lineWidth) {
+    texts_.emplace_back().reserve(kChunkLines * lineWidth);
   }
-  std::pmr::vector<std::string_view>& chunk = chunks_.back();
+  std::pmr::vector<std::string_view>& chunk = texts_.back();
   chunk.resize(chunk.size() + lineWidth);
-  lines_.push_back(VisualLine(chunk).last(lineWidth));
+  Append(VisualLine(chunk).last(lineWidth));
 }
 
 void LineBlocks::SetText(std::size_t line, std::size_t cell, std::string_view text) {
   // A line that AddLine made lies in a chunk of this object's own, which it may write.
-  const_cast<std::string_view&>(lines_[line][cell]) = text;
+  const_cast<std::string_view&>(Line(line)[cell]) = text;
 }
 
 void LineBlocks::AddLineAsIs(VisualLine texts) {
-  lines_.push_back(texts);
+  Append(texts);
   blockEnds.push_back(LineCount());
 }
 

@@ -18,9 +18,9 @@ using VisualLine = std::span<const std::string_view>;
 
 // Visual lines of lineWidth texts each, grouped into blocks, one per header or row: block b holds
 // the lines from the end of block b - 1 up to blockEnds[b]. A line that preparing leaves as it was
-// given refers to the texts given; the texts of the others are held here, one line after another
-// in chunks of a few thousand lines that never move or grow once made, so that a row of more lines
-// than the others copies nothing.
+// given refers to the texts given; the texts of the others are held here. Lines and texts are held
+// in chunks of a few thousand lines that never move or grow once made, so that adding lines never
+// copies those before, whatever number of lines a row turns out to have.
 class LineBlocks {
  public:
   std::size_t lineWidth = 0;
@@ -28,11 +28,8 @@ class LineBlocks {
 
   std::size_t BlockCount() const { return blockEnds.size(); }
   std::size_t BlockBegin(std::size_t block) const { return block == 0 ? 0 : blockEnds[block - 1]; }
-  std::size_t LineCount() const { return lines_.size(); }
-  VisualLine Line(std::size_t line) const { return lines_[line]; }
-
-  // Room for lines more without moving those there.
-  void Reserve(std::size_t lines) { lines_.reserve(lines_.size() + lines); }
+  std::size_t LineCount() const { return line_count_; }
+  VisualLine Line(std::size_t line) const { return lines_[line / kChunkLines][line % kChunkLines]; }
   // Appends a line of lineWidth empty texts, whose texts SetText sets.
   void AddLine();
   void SetText(std::size_t line, std::size_t cell, std::string_view text);
@@ -47,10 +44,13 @@ class LineBlocks {
  private:
   static constexpr std::size_t kChunkLines = 2048;
 
-  std::pmr::vector<VisualLine> lines_;
-  // The texts of the lines that AddLine made. Each chunk is given room for kChunkLines lines when
-  // it is made, and never grows beyond it.
-  std::pmr::vector<std::pmr::vector<std::string_view>> chunks_;
+  void Append(VisualLine line);
+
+  // Each chunk is given room for kChunkLines lines when it is made, and never grows beyond it.
+  std::pmr::vector<std::pmr::vector<VisualLine>> lines_;
+  std::size_t line_count_ = 0;
+  // The texts of the lines that AddLine made, in chunks alike.
+  std::pmr::vector<std::pmr::vector<std::string_view>> texts_;
 };
 
 // Whether preparing texts with PrepareCells would give them back as one line, unchanged.

@@ -95,8 +95,6 @@ TableLayout BuildTableLayout(const TableSettings& settings, const LineBlocks& he
                  header_lines.lineWidth, layout);
   }
   LineBlocks& row_lines = layout.rowPart.lineBlocks;
-  // Most rows are one line.
-  row_lines.Reserve(rows.size());
   row_lines.blockEnds.reserve(rows.size());
   const std::vector<int> row_pad_widths = PadWidths(layout.rowPart);
   for (std::size_t i = 0; i < rows.size(); ++i) {
