@@ -27,7 +27,8 @@ std::string Cause(const RequestFailure& failure) {
 }  // namespace
 
 std::string RequestError(std::string_view url, std::string_view cause) {
-  return "Post " + QuotedText(url) + ": " + std::string(cause);
+  // A redirect's url is the bank's: cut, as every text of the bank's that an error quotes.
+  return "Post " + QuotedText(EchoedText(url)) + ": " + std::string(cause);
 }
 
 std::string ExchangeError(std::string_view url, const RequestFailure& failure) {

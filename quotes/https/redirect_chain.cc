@@ -34,7 +34,8 @@ std::optional<std::string> RedirectChain::Follow(long status, const std::string&
   if (const CURLUcode code =
           curl_url_set(target_.get(), CURLUPART_URL, location.c_str(),
                        CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE)) {
-    return RequestError(url_, "failed to parse Location header " + QuotedText(location) + ": " +
+    return RequestError(url_, "failed to parse Location header " +
+                                  QuotedText(EchoedText(location)) + ": " +
                                   curl_url_strerror(code));
   }
   if (followed_ == kMaxRedirects) {

@@ -62,6 +62,15 @@ TEST(RedirectChainTest, RefusesWhatItMustNotFollow) {
   EXPECT_EQ(refusal(0, "https://[::1/x\x01"),
             "Post \"https://bank.test/a\": failed to parse Location header "
             "\"https://[::1/x\\x01\": Bad path");
+  // The bank's texts are cut near a KiB, as a refused body is.
+  const std::string long_path(2'000, 'p');
+  const std::string cut = "/" + long_path.substr(0, 1'024 - 17) + "… (2017 bytes)";
+  EXPECT_EQ(refusal(0, "http://bank.test/" + long_path),
+            "Post \"http://bank.test" + cut +
+                "\": refusing to follow a redirect to scheme \"http\": only https is allowed");
+  EXPECT_EQ(refusal(0, "https://[::1/" + long_path + "\x01"),
+            "Post \"https://bank.test/a\": failed to parse Location header \"https://[::1/" +
+                long_path.substr(0, 1'024 - 13) + "… (2014 bytes)\": Bad path");
   EXPECT_EQ(refusal(RedirectChain::kMaxRedirects - 1, "/last"), std::nullopt);
   EXPECT_EQ(refusal(RedirectChain::kMaxRedirects, "/loop"),
             R"(Post "/loop": stopped after 10 redirects)");
