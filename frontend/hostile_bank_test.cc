@@ -371,6 +371,7 @@ TEST_P(WorstAnswerTest, IsDrawnWithinTheMemoryBoundOrRefused) {
     EXPECT_EQ(out.size(), 0u);
     ExpectOneErrorLine(run);
     EXPECT_THAT(run.err, HasSubstr(answer.refusal));
+    EXPECT_LT(run.err.size(), 2048u);  // what it quotes of the answer is cut near a KiB
   }
   EXPECT_LT(run.peak_growth_kib, kWorstAnswerPeakGrowthKiB);
   std::printf("%s: peak growth %.1f MiB, %.2f s, %zu bytes out\n", GetParam().c_str(),
