@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <regex>
@@ -85,11 +86,21 @@ class Watchdog {
   std::thread thread_;
 };
 
-long PeakResidentKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// A field of the process's status in KiB: VmRSS, its resident set now, or VmHWM, its peak.
+long StatusKiB(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field) && line[field.size()] == ':') {
+      return std::stol(line.substr(field.size() + 1));
+    }
+  }
+  return 0;
 }
+
+// Makes the peak the resident set of now (Linux's clear_refs), so that what a run adds to the
+// peak is measured from what the process holds when it starts, not from a peak of before (such
+// as the making of a worst answer) that the run could fill without showing.
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct RunResult {
   int status = -1;
@@ -141,11 +152,12 @@ class HostileBankTest : public ::testing::Test {
       return GetLatest(client);
     };
     RunResult run;
-    const long peak_before = PeakResidentKiB();
+    ResetPeakResident();
+    const long resident_before = StatusKiB("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     run.status = RunQuorvant({{"quorvant"}, env, out, err}, kContacts, retrieve_quotes);
     run.took = std::chrono::steady_clock::now() - start;
-    run.peak_growth_kib = PeakResidentKiB() - peak_before;
+    run.peak_growth_kib = StatusKiB("VmHWM") - resident_before;
     run.err = err.text();
     return run;
   }

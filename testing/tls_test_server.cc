@@ -264,7 +264,10 @@ bool TlsTestServer::ReadRequest(Connection& connection, std::string& request) {
 
 bool TlsTestServer::Respond(Connection& connection, const ScriptedResponse& response) {
   if (!Wait(response.head_delay)) return false;
-  const std::string body = response.gzip ? Gzip(response.body) : response.body;
+  // The body is sent from where it is kept: an answer of tens of MiB is not copied for sending,
+  // so that what a run in the same process adds to its memory is the run's own.
+  const std::string gzipped = response.gzip ? Gzip(response.body) : std::string();
+  const std::string_view body = response.gzip ? gzipped : response.body;
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " Scripted\r\n";
   if (!response.endless_body) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   if (response.gzip) head += "Content-Encoding: gzip\r\n";
@@ -277,14 +280,15 @@ bool TlsTestServer::Respond(Connection& connection, const ScriptedResponse& resp
     }
     return false;  // only the end of the connection ends such a body
   }
-  if (!response.body_pause_at) return Write(connection, head + body);
-  std::size_t sent = std::min(*response.body_pause_at, body.size());
-  if (!Write(connection, head + body.substr(0, sent)) || response.cut_body) return false;
+  const std::size_t first = std::min(response.body_pause_at.value_or(body.size()), body.size());
+  if (!Write(connection, head) || !Write(connection, body.substr(0, first))) return false;
+  if (!response.body_pause_at) return true;
+  if (response.cut_body) return false;
+  std::size_t sent = first;
   do {
     const std::size_t next =
         response.trickle ? std::min(sent + *response.body_pause_at, body.size()) : body.size();
-    if (!Wait(response.body_pause) ||
-        !Write(connection, std::string_view(body).substr(sent, next - sent))) {
+    if (!Wait(response.body_pause) || !Write(connection, body.substr(sent, next - sent))) {
       return false;
     }
     sent = next;
