@@ -186,7 +186,9 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
 // crashes at the next use, deep inside libcurl. Made here, its failure is seen and ends the run
 // as running out of memory.
 CURL* NewTransferHandle() {
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L  // library contexts came with OpenSSL 3.0
   if (OSSL_LIB_CTX_get0_global_default() == nullptr) throw std::bad_alloc();
+#endif
   return curl_easy_init();
 }
 

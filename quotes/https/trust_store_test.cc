@@ -225,7 +225,11 @@ TEST(TrustStoreTest, LeavesTheErrorQueueAsItFindsIt) {
   const std::string broken_block = std::string(pem).replace(pem.find('\n') + 5, 4, "!!!!");
   X509_NAME* subject = TestCaSubject();
   ERR_clear_error();
+#ifdef ERR_raise  // OpenSSL 3.0's; LibreSSL has only the older call
   ERR_raise(ERR_LIB_USER, 1);
+#else
+  ERR_put_error(ERR_LIB_USER, 0, 1, __FILE__, __LINE__);
+#endif
   const unsigned long queued = ERR_peek_last_error();
 
   TrustStore store(broken_root);
