@@ -77,7 +77,9 @@ Certificate MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509*
     AddExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert, signer, NID_key_usage, "critical,digitalSignature");
     AddExtension(cert, signer, NID_ext_key_usage, "serverAuth");
-    AddExtension(cert, signer, NID_subject_alt_name, server_terms->subject_alt_names.c_str());
+    if (!server_terms->subject_alt_names.empty()) {
+      AddExtension(cert, signer, NID_subject_alt_name, server_terms->subject_alt_names.c_str());
+    }
   } else {
     AddExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");

@@ -178,6 +178,7 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
   if (reception.callback_error != nullptr) failure.reason = reception.callback_error;
   failure.curl_message = error_buffer;
   failure.head_complete = reception.head_complete;
+  curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &failure.verify_result);
   return failure;
 }
 
