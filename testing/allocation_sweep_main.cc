@@ -51,8 +51,8 @@ void PrintLibraryCrashes(const std::map<quorvant::CrashSite, LibraryCrashes>& cr
 void PrintFault(const Fault& fault) {
   const std::string first_line = fault.run.err.substr(0, fault.run.err.find('\n'));
   std::printf("  allocation %lu %s: %s (status %d, signal %d, %zu bytes out): %s\n", fault.index,
-              ModeName(fault.mode), EndingName(fault.ending), fault.run.status, fault.run.signal, fault.run.out.size(),
-              first_line.c_str());
+              ModeName(fault.mode), EndingName(fault.ending), fault.run.status, fault.run.signal,
+              fault.run.out.size(), first_line.c_str());
 }
 
 // Indices swept while the port is held: other runs that need it wait half a minute at most.

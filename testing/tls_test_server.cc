@@ -82,7 +82,7 @@ std::vector<int> OfferedVersions(std::string_view record) {
   if (message.Number(1) != 1) return {};  // ClientHello
   HelloReader hello(message.Vector(3));
   const int legacy_version = static_cast<int>(hello.Number(2));
-  hello.Take(32);  // random
+  hello.Take(32);   // random
   hello.Vector(1);  // session id
   hello.Vector(2);  // cipher suites
   hello.Vector(1);  // compression methods
@@ -108,8 +108,8 @@ std::string PeekRecord(int fd) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     const ssize_t got = recv(fd, record.data(), record.size(), MSG_PEEK);
     if (got >= 5) {
-      const std::size_t whole = 5 + (static_cast<unsigned char>(record[3]) << 8 |
-                                     static_cast<unsigned char>(record[4]));
+      const std::size_t whole =
+          5 + (static_cast<unsigned char>(record[3]) << 8 | static_cast<unsigned char>(record[4]));
       if (static_cast<std::size_t>(got) >= whole) return record.substr(0, whole);
     } else if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
       break;

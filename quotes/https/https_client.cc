@@ -184,7 +184,7 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
   return failure;
 }
 
-#ifdef LIBRESSL_VERSION_NUMBER  // LibreSSL's loading of its configuration ends the process on failure
+#ifdef LIBRESSL_VERSION_NUMBER  // its own loading of its configuration may end the process
 // LibreSSL loads its configuration file when libcurl first initialises it, and calls exit(1) when
 // that fails, for want of memory among others. Loaded here first in the same way, a failure is
 // seen; libcurl's initialisation then loads nothing. A configuration that names LibreSSL's one
@@ -193,9 +193,9 @@ void LoadTlsConfiguration() {
   static bool loaded = false;
   if (loaded) return;
   ERR_set_mark();
-  const bool ours = CONF_modules_load_file(nullptr, nullptr,
-                                           CONF_MFLAGS_DEFAULT_SECTION |
-                                               CONF_MFLAGS_IGNORE_MISSING_FILE) > 0;
+  const bool ours =
+      CONF_modules_load_file(nullptr, nullptr,
+                             CONF_MFLAGS_DEFAULT_SECTION | CONF_MFLAGS_IGNORE_MISSING_FILE) > 0;
   const bool unknown_module = ERR_GET_REASON(ERR_peek_last_error()) == CONF_R_UNKNOWN_MODULE_NAME;
   ERR_pop_to_mark();
   if (!ours && !unknown_module) throw std::bad_alloc();

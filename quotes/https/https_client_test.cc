@@ -122,8 +122,8 @@ TEST_F(HttpsClientTest, RefusesLocationsItCannotFollow) {
   // The URL parser's own words, which libcurl 8 changed.
   const std::string unparsed =
       "Post \"" + Url() + "\": failed to parse Location header \"https://[::1/x\\x01\": ";
-  EXPECT_THAT(Post().error,
-              Optional(AnyOf(unparsed + "Bad path", unparsed + "Malformed input to a URL function")));
+  EXPECT_THAT(Post().error, Optional(AnyOf(unparsed + "Bad path",
+                                           unparsed + "Malformed input to a URL function")));
 }
 
 // Nothing else that trusts the server counts: what libcurl and the TLS library load by default

@@ -68,8 +68,9 @@ TEST(RedirectChainTest, RefusesWhatItMustNotFollow) {
             "only https is allowed");
   const std::string unparsed =
       "Post \"https://bank.test/a\": failed to parse Location header \"https://[::1/x\\x01\": ";
-  EXPECT_THAT(refusal(0, "https://[::1/x\x01"),
-              Optional(AnyOf(unparsed + "Bad path", unparsed + "Malformed input to a URL function")));
+  EXPECT_THAT(
+      refusal(0, "https://[::1/x\x01"),
+      Optional(AnyOf(unparsed + "Bad path", unparsed + "Malformed input to a URL function")));
   EXPECT_EQ(refusal(RedirectChain::kMaxRedirects - 1, "/last"), std::nullopt);
   EXPECT_EQ(refusal(RedirectChain::kMaxRedirects, "/loop"),
             R"(Post "/loop": stopped after 10 redirects)");

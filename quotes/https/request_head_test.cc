@@ -9,9 +9,9 @@ TEST(RequestHeadLinesTest, LeadsWithTheAgentAndLengthThenSortsByName) {
   // Unsorted, with a field of the same name twice (kept in its order), a length of its own and a
   // Connection, which rides on the line before it.
   const std::vector<HeaderField> fields = {
-      {"Origin", "https://a"},  {"Content-Type", "application/json"},
-      {"User-Agent", "UA"},     {"Accept", "*/*"},
-      {"Content-Length", "99"}, {"Accept", "text/*"},
+      {"Origin", "https://a"},      {"Content-Type", "application/json"},
+      {"User-Agent", "UA"},         {"Accept", "*/*"},
+      {"Content-Length", "99"},     {"Accept", "text/*"},
       {"Connection", "keep-alive"},
   };
   const struct {

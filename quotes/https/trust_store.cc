@@ -86,6 +86,8 @@ int RequireSubjectAltName(X509_STORE_CTX* context) {
   int found = 0;  // -1: no such extension, -2: more than one
   auto* names = static_cast<GENERAL_NAMES*>(
       X509_get_ext_d2i(X509_STORE_CTX_get0_cert(context), NID_subject_alt_name, &found, nullptr));
+  // An extension that is there but does not decode may be a failed allocation.
+  const bool undecoded = names == nullptr && found >= 0;
   bool names_a_host = false;
   for (int i = 0; i < sk_GENERAL_NAME_num(names); ++i) {
     const int type = sk_GENERAL_NAME_value(names, i)->type;
@@ -93,9 +95,7 @@ int RequireSubjectAltName(X509_STORE_CTX* context) {
   }
   GENERAL_NAMES_free(names);
   if (names_a_host) return 1;
-  // An extension that is there but does not decode may be a failed allocation.
-  X509_STORE_CTX_set_error(context, names == nullptr && found >= 0 ? X509_V_ERR_UNSPECIFIED
-                                                                   : kNoSubjectAltName);
+  X509_STORE_CTX_set_error(context, undecoded ? X509_V_ERR_UNSPECIFIED : kNoSubjectAltName);
   return 0;
 }
 

@@ -235,8 +235,7 @@ TEST(TrustStoreTest, ReplacesTheRootsTheContextHeld) {
   ASSERT_EQ(SSL_CTX_load_verify_locations(context, (dir / "ca.pem").c_str(), nullptr), 1);
   const auto trusted = [&] {
     X509_STORE_CTX* verification = X509_STORE_CTX_new();
-    X509_STORE_CTX_init(verification, SSL_CTX_get_cert_store(context), server.at(0).get(),
-                        nullptr);
+    X509_STORE_CTX_init(verification, SSL_CTX_get_cert_store(context), server.at(0).get(), nullptr);
     const bool verified = X509_verify_cert(verification) == 1;
     X509_STORE_CTX_free(verification);
     return verified;
