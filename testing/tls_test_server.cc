@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -276,6 +277,10 @@ void TlsTestServer::Run() {
     const timeval timeout{0, kPollMilliseconds * 1000L};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    // Each write goes out at once, as a server's would: held back for the client's delayed
+    // acknowledgement, the records after OpenSSL 3's handshake cost every exchange 40 ms.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     {
       std::vector<int> offered = OfferedVersions(PeekRecord(fd));
       std::lock_guard lock(mutex_);
