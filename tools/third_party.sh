@@ -75,6 +75,10 @@ for program in "${programs[@]}"; do
     exit 1
   fi
 done
+if ! ldd build/libressl/frontend/quorvant | grep -q "libcurl\.so\.4 => $prefix/lib/"; then
+  echo "third_party: the program does not load the libcurl of $prefix" >&2
+  exit 1
+fi
 echo "third_party: ${#programs[@]} programs load LibreSSL and curl from $prefix only" >&2
 
 ctest --preset libressl
