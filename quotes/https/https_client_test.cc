@@ -2,12 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/pem.h>
-#include <openssl/x509_vfy.h>
+#include <openssl/tls1.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "testing/scoped_environment.h"
