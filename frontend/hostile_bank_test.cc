@@ -271,8 +271,13 @@ std::vector<HostileCase> HostileCases() {
       {.name = "ShowsACertificateForAnotherHost",
        .script = {Answer(kQuotes)},
        .certificate = {.subject_alt_names = "DNS:bank.example"}},
+  // LibreSSL cannot serve either; HttpsClientTest.OffersTls12AndNewerOnly holds under both.
+#ifndef OPENSSL_NO_TLS1
       {.name = "OffersOnlyTls10", .script = {Answer(kQuotes)}, .max_tls_version = TLS1_VERSION},
+#endif
+#ifndef OPENSSL_NO_TLS1_1
       {.name = "OffersOnlyTls11", .script = {Answer(kQuotes)}, .max_tls_version = TLS1_1_VERSION},
+#endif
   };
 }
 

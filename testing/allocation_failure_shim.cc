@@ -3,11 +3,15 @@
 //   QUORVANT_FAIL_ALLOCATION=N       the N-th allocation from main on fails (1 is the first)
 //   QUORVANT_FAIL_ALLOCATION_MODE    "once" (the default) or "onward": N and every later one fail
 //   QUORVANT_ALLOCATION_COUNT_FILE   at exit, the number of allocations counted is written there
+//   QUORVANT_CRASH_STACK_FILE        on a crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL), the
+//                                    stack is written there, a frame a line, innermost first
 // Every allocation function of the C library is replaced; operator new and the libraries that
 // the program links (OpenSSL, libcurl, zlib) all come down to them. The memory itself comes from
 // the C library's own allocator, so free needs no replacement.
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 // The C library's names are reserved and its declarations' parameters are named as reserved too:
 // this file has to use the first and cannot match the second.
@@ -47,6 +52,29 @@ bool Fails() {
   return true;
 }
 
+int crash_stack_fd = -1;
+
+void WriteCrashStack(int signal_number) {
+  void* frames[128];
+  backtrace_symbols_fd(frames, backtrace(frames, 128), crash_stack_fd);
+  raise(signal_number);  // the default action again, as the handler was reset
+}
+
+// The stack of the very run that crashed: a failure's place in the count varies a little from
+// run to run, so a repeated run may not crash at all.
+void WriteCrashStackTo(const char* path) {
+  crash_stack_fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (crash_stack_fd < 0) return;
+  void* frame = nullptr;
+  backtrace(&frame, 1);  // loads what backtrace needs now, while memory is there
+  struct sigaction action = {};
+  action.sa_handler = WriteCrashStack;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (const int signal_number : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
 using MainFunction = int (*)(int, char**, char**);
 MainFunction real_main = nullptr;
 
@@ -57,6 +85,7 @@ int CountingMain(int argc, char** argv, char** envp) {
   const char* mode = std::getenv("QUORVANT_FAIL_ALLOCATION_MODE");
   fail_onward = mode != nullptr && std::strcmp(mode, "onward") == 0;
   count_file = std::getenv("QUORVANT_ALLOCATION_COUNT_FILE");
+  if (const char* path = std::getenv("QUORVANT_CRASH_STACK_FILE")) WriteCrashStackTo(path);
   counting = true;
   return real_main(argc, argv, envp);
 }

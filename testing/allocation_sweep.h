@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testing/loopback_port_lock.h"
@@ -36,6 +37,25 @@ std::string ErrorLineMessage(const std::string& line);
 std::vector<unsigned long> SweptIndices(unsigned long allocations, unsigned long every_up_to,
                                         unsigned long stride);
 
+// Where a crashed run's innermost frames lie, past those of the C library and of the shim
+// (abort, the allocator's checks, the shim's own handler): in a shared library, named by its file,
+// or in the program itself.
+struct CrashSite {
+  std::string library;   // the library's file name, such as libcrypto.so.57; empty: the program
+  std::string function;  // the innermost frame's symbol there, or its offset when it has none
+  bool operator<(const CrashSite& other) const {
+    return std::tie(library, function) < std::tie(other.library, other.function);
+  }
+};
+
+// The site of a stack as the shim writes it (glibc's backtrace_symbols_fd: "FILE(SYMBOL+OFFSET)
+// [ADDRESS]" a line, innermost first). A frame it cannot read counts as the program's.
+CrashSite SiteOf(const std::string& stack);
+
+// True when library is a TLS library's (libssl, libcrypto): a crash there is that library's own
+// unless its stack shows the program handing it something broken.
+bool IsTlsLibrary(const std::string& library);
+
 // A program that talks to a stand-in bank on 127.0.0.1, run under the allocation-failure shim.
 struct SweepSetup {
   std::string program;
@@ -51,13 +71,19 @@ class AllocationSweep {
  public:
   // Makes one run in which nothing fails: it must print the table.
   explicit AllocationSweep(const SweepSetup& setup);
+  ~AllocationSweep();
+  AllocationSweep(const AllocationSweep&) = delete;
+  AllocationSweep& operator=(const AllocationSweep&) = delete;
 
   unsigned long allocations() const { return allocations_; }  // of the run without failure
   const std::string& table() const { return table_; }
 
   ProgramResult Run(unsigned long index, FailureMode mode) const;
+  // The stack that the shim wrote when the last run crashed, as SiteOf reads it.
+  std::string CrashStack() const;
 
  private:
+  std::vector<std::string> Environment(std::vector<std::string> failure) const;
   ProgramResult RunWith(std::vector<std::string> env) const;
 
   SweepSetup setup_;
@@ -65,6 +91,7 @@ class AllocationSweep {
   TlsTestServer bank_;
   unsigned long allocations_ = 0;
   std::string table_;
+  std::string crash_stack_file_;
 };
 
 }  // namespace quorvant

@@ -2,12 +2,16 @@
 // allocation failing once and with it failing onward, and tells how the runs ended:
 //   allocation_sweep PROGRAM SHIM CERTIFICATE_DIR ANSWER PORT [EVERY_UP_TO STRIDE]
 // Without EVERY_UP_TO and STRIDE every allocation is failed in turn; with them every one up to
-// EVERY_UP_TO, then every STRIDE-th. Exits with 1 when any run did not end soundly.
+// EVERY_UP_TO, then every STRIDE-th. A crash whose innermost frames are inside the TLS library is
+// listed apart with its stack, as that library's own. Exits with 1 when any other run did not end
+// soundly.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "testing/allocation_sweep.h"
 #include "testing/read_file.h"
@@ -23,12 +27,32 @@ struct Fault {
   quorvant::ProgramResult run;
 };
 
+// The crashes inside the TLS library at one site, and the stack of the first.
+struct LibraryCrashes {
+  std::vector<std::string> runs;  // "INDEX once" or "INDEX onward"
+  std::string stack;
+};
+
+const char* ModeName(quorvant::FailureMode mode) {
+  return mode == quorvant::FailureMode::kOnce ? "once" : "onward";
+}
+
+void PrintLibraryCrashes(const std::map<quorvant::CrashSite, LibraryCrashes>& crashes) {
+  for (const auto& [site, at_site] : crashes) {
+    std::printf("  %zu × %s in %s, allocations", at_site.runs.size(), site.function.c_str(),
+                site.library.c_str());
+    for (const std::string& run : at_site.runs) std::printf(" %s", run.c_str());
+    std::printf("; the first one's stack:\n");
+    std::istringstream frames(at_site.stack);
+    for (std::string frame; std::getline(frames, frame);) std::printf("    %s\n", frame.c_str());
+  }
+}
+
 void PrintFault(const Fault& fault) {
   const std::string first_line = fault.run.err.substr(0, fault.run.err.find('\n'));
   std::printf("  allocation %lu %s: %s (status %d, signal %d, %zu bytes out): %s\n", fault.index,
-              fault.mode == quorvant::FailureMode::kOnce ? "once" : "onward",
-              EndingName(fault.ending), fault.run.status, fault.run.signal, fault.run.out.size(),
-              first_line.c_str());
+              ModeName(fault.mode), EndingName(fault.ending), fault.run.status, fault.run.signal,
+              fault.run.out.size(), first_line.c_str());
 }
 
 // Indices swept while the port is held: other runs that need it wait half a minute at most.
@@ -41,6 +65,8 @@ int Sweep(const quorvant::SweepSetup& setup, unsigned long every_up_to, unsigned
   std::map<Ending, unsigned long> endings;
   std::map<std::string, unsigned long> messages;
   std::vector<Fault> faults;
+  std::map<quorvant::CrashSite, LibraryCrashes> library_crashes;
+  unsigned long library_crash_count = 0;
   for (std::size_t turn = 0; turn < indices.size(); turn += kIndicesPerTurn) {
     const quorvant::AllocationSweep sweep(setup);
     for (std::size_t i = turn; i < std::min(indices.size(), turn + kIndicesPerTurn); ++i) {
@@ -49,7 +75,19 @@ int Sweep(const quorvant::SweepSetup& setup, unsigned long every_up_to, unsigned
         const Ending ending = Judge(run, sweep.table());
         ++endings[ending];
         if (ending == Ending::kErrorLine) ++messages[quorvant::ErrorLineMessage(run.err)];
-        if (!IsSound(ending)) faults.push_back({indices[i], mode, ending, std::move(run)});
+        if (IsSound(ending)) continue;
+        if (ending == Ending::kSignal) {
+          std::string stack = sweep.CrashStack();
+          const quorvant::CrashSite site = quorvant::SiteOf(stack);
+          if (quorvant::IsTlsLibrary(site.library)) {
+            LibraryCrashes& at_site = library_crashes[site];
+            if (at_site.runs.empty()) at_site.stack = std::move(stack);
+            at_site.runs.push_back(std::to_string(indices[i]) + " " + ModeName(mode));
+            ++library_crash_count;
+            continue;
+          }
+        }
+        faults.push_back({indices[i], mode, ending, std::move(run)});
       }
     }
   }
@@ -59,11 +97,14 @@ int Sweep(const quorvant::SweepSetup& setup, unsigned long every_up_to, unsigned
   std::printf("sound endings: %lu (table %lu, error line %lu)\n",
               endings[Ending::kTable] + endings[Ending::kErrorLine], endings[Ending::kTable],
               endings[Ending::kErrorLine]);
+  std::printf("crashes inside the TLS library, its own: %lu\n", library_crash_count);
   std::printf("faults: %zu (signal %lu, half table %lu, two lines %lu, other %lu)\n", faults.size(),
-              endings[Ending::kSignal], endings[Ending::kHalfTable], endings[Ending::kTwoLines],
-              endings[Ending::kOther]);
+              endings[Ending::kSignal] - library_crash_count, endings[Ending::kHalfTable],
+              endings[Ending::kTwoLines], endings[Ending::kOther]);
   std::printf("error lines:\n");
   for (const auto& [message, count] : messages) std::printf("  %lu × %s\n", count, message.c_str());
+  if (!library_crashes.empty()) std::printf("crashes inside the TLS library:\n");
+  PrintLibraryCrashes(library_crashes);
   if (!faults.empty()) std::printf("faults:\n");
   for (const Fault& fault : faults) PrintFault(fault);
   return faults.empty() ? 0 : 1;

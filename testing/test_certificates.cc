@@ -1,6 +1,7 @@
 #include "testing/test_certificates.h"
 
 #include <openssl/bio.h>
+#include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -26,6 +27,18 @@ void Check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("test certificates: ") + what + " failed");
 }
 
+// A new P-256 key, through the interface that OpenSSL 1.1, 3 and LibreSSL share.
+Key MakeKey() {
+  const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+      EVP_PKEY_CTX_new_id(EVP_PKEY_EC, nullptr), EVP_PKEY_CTX_free);
+  EVP_PKEY* key = nullptr;
+  Check(context && EVP_PKEY_keygen_init(context.get()) == 1 &&
+            EVP_PKEY_CTX_set_ec_paramgen_curve_nid(context.get(), NID_X9_62_prime256v1) == 1 &&
+            EVP_PKEY_keygen(context.get(), &key) == 1,
+        "EVP_PKEY_keygen");
+  return Key(key);
+}
+
 void AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
   X509V3_CTX context;
   X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
@@ -40,7 +53,7 @@ Certificate MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509*
                             EVP_PKEY* issuer_key, const ServerCertificateTerms* server_terms) {
   Certificate certificate(X509_new());
   X509* cert = certificate.get();
-  X509_set_version(cert, X509_VERSION_3);
+  X509_set_version(cert, 2);  // version 3, numbered from 0
   unsigned char serial[16];
   Check(RAND_bytes(serial, sizeof serial) == 1, "RAND_bytes");
   serial[0] &= 0x7F;  // a positive serial number
@@ -64,7 +77,9 @@ Certificate MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509*
     AddExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert, signer, NID_key_usage, "critical,digitalSignature");
     AddExtension(cert, signer, NID_ext_key_usage, "serverAuth");
-    AddExtension(cert, signer, NID_subject_alt_name, server_terms->subject_alt_names.c_str());
+    if (!server_terms->subject_alt_names.empty()) {
+      AddExtension(cert, signer, NID_subject_alt_name, server_terms->subject_alt_names.c_str());
+    }
   } else {
     AddExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
@@ -91,9 +106,8 @@ std::string CertificatePem(X509* certificate) {
 }  // namespace
 
 TestCertificates MakeTestCertificates(const ServerCertificateTerms& terms) {
-  const Key ca_key(EVP_EC_gen("P-256"));
-  const Key server_key(EVP_EC_gen("P-256"));
-  Check(ca_key && server_key, "EVP_EC_gen");
+  const Key ca_key = MakeKey();
+  const Key server_key = MakeKey();
   const Certificate ca =
       MakeCertificate(ca_key.get(), "Quorvant test CA", nullptr, ca_key.get(), nullptr);
   TestCertificates made;
@@ -103,8 +117,7 @@ TestCertificates MakeTestCertificates(const ServerCertificateTerms& terms) {
   Key intermediate_key;
   Certificate intermediate;
   if (terms.through_intermediate) {
-    intermediate_key.reset(EVP_EC_gen("P-256"));
-    Check(intermediate_key != nullptr, "EVP_EC_gen");
+    intermediate_key = MakeKey();
     intermediate = MakeCertificate(intermediate_key.get(), "Quorvant test intermediate CA",
                                    ca.get(), ca_key.get(), nullptr);
     made.intermediate_pem = CertificatePem(intermediate.get());

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -19,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quorvant {
 namespace {
@@ -46,6 +49,76 @@ int SelectProtocol(SSL*, const unsigned char** selected, unsigned char* selected
   }
   *selected = out;
   return SSL_TLSEXT_ERR_OK;
+}
+
+// Reads a ClientHello's fields in turn; every read fails once one ran past the end.
+class HelloReader {
+ public:
+  explicit HelloReader(std::string_view bytes) : rest_(bytes) {}
+  bool ok() const { return ok_; }
+  std::string_view Take(std::size_t count) {
+    ok_ = ok_ && count <= rest_.size();
+    if (!ok_) return {};
+    const std::string_view taken = rest_.substr(0, count);
+    rest_.remove_prefix(count);
+    return taken;
+  }
+  std::size_t Number(std::size_t bytes) {
+    std::size_t number = 0;
+    for (const char byte : Take(bytes)) number = number << 8 | static_cast<unsigned char>(byte);
+    return number;
+  }
+  std::string_view Vector(std::size_t length_bytes) { return Take(Number(length_bytes)); }
+
+ private:
+  std::string_view rest_;
+  bool ok_ = true;
+};
+
+std::vector<int> OfferedVersions(std::string_view record) {
+  HelloReader reader(record);
+  if (reader.Number(1) != 0x16) return {};  // a handshake record
+  reader.Take(2);
+  HelloReader message(reader.Vector(2));
+  if (message.Number(1) != 1) return {};  // ClientHello
+  HelloReader hello(message.Vector(3));
+  const int legacy_version = static_cast<int>(hello.Number(2));
+  hello.Take(32);   // random
+  hello.Vector(1);  // session id
+  hello.Vector(2);  // cipher suites
+  hello.Vector(1);  // compression methods
+  HelloReader extensions(hello.Vector(2));
+  while (hello.ok() && extensions.ok()) {
+    const std::size_t type = extensions.Number(2);
+    HelloReader data(extensions.Vector(2));
+    if (!extensions.ok() || type != 43) continue;  // 43: supported_versions
+    HelloReader versions(data.Vector(1));
+    std::vector<int> offered;
+    for (;;) {
+      const int version = static_cast<int>(versions.Number(2));
+      if (!versions.ok()) return offered;
+      offered.push_back(version);
+    }
+  }
+  return hello.ok() ? std::vector<int>{legacy_version} : std::vector<int>{};
+}
+
+// The first TLS record waiting on fd, left there for the handshake to read.
+std::string PeekRecord(int fd) {
+  std::string record(5 + (1 << 14), '\0');
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const ssize_t got = recv(fd, record.data(), record.size(), MSG_PEEK);
+    if (got >= 5) {
+      const std::size_t whole =
+          5 + (static_cast<unsigned char>(record[3]) << 8 | static_cast<unsigned char>(record[4]));
+      if (static_cast<std::size_t>(got) >= whole) return record.substr(0, whole);
+    } else if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+      break;
+    }
+    pollfd more{fd, POLLIN, 0};
+    poll(&more, 1, kPollMilliseconds / 10);
+  }
+  return {};
 }
 
 std::size_t ContentLength(std::string_view head) {
@@ -179,6 +252,11 @@ std::vector<CapturedRequest> TlsTestServer::requests() const {
   return requests_;
 }
 
+std::vector<std::vector<int>> TlsTestServer::offered_tls_versions() const {
+  std::lock_guard lock(mutex_);
+  return offered_tls_versions_;
+}
+
 bool TlsTestServer::Wait(std::chrono::milliseconds delay) {
   std::unique_lock lock(mutex_);
   return !stop_signal_.wait_for(lock, delay, [&] { return stopping_; });
@@ -199,6 +277,15 @@ void TlsTestServer::Run() {
     const timeval timeout{0, kPollMilliseconds * 1000L};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    // Each write goes out at once, as a server's would: held back for the client's delayed
+    // acknowledgement, the records after OpenSSL 3's handshake cost every exchange 40 ms.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    {
+      std::vector<int> offered = OfferedVersions(PeekRecord(fd));
+      std::lock_guard lock(mutex_);
+      offered_tls_versions_.push_back(std::move(offered));
+    }
     Connection connection{fd, SSL_new(static_cast<SSL_CTX*>(ssl_ctx_))};
     SSL_set_fd(connection.ssl, fd);
     Serve(connection);

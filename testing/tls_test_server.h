@@ -66,6 +66,9 @@ class TlsTestServer {
 
   int port() const { return port_; }
   std::vector<CapturedRequest> requests() const;
+  // For each connection, the TLS versions its ClientHello offered (as TLS1_2_VERSION is): those
+  // of its supported_versions extension, or else its legacy version; empty when unreadable.
+  std::vector<std::vector<int>> offered_tls_versions() const;
 
  private:
   struct Connection;
@@ -87,6 +90,7 @@ class TlsTestServer {
   std::condition_variable stop_signal_;
   bool stopping_ = false;
   std::vector<CapturedRequest> requests_;
+  std::vector<std::vector<int>> offered_tls_versions_;
   std::thread thread_;
 };
 

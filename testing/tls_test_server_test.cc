@@ -38,11 +38,13 @@ struct Handshake {
 
 // A handshake by a client that speaks every TLS version, trusts ca_pem and checks the
 // certificate for 127.0.0.1, but goes on whatever the check says.
-Handshake HandshakeWith(const TlsTestServer& server, const std::string& ca_pem) {
+Handshake HandshakeWith(const TlsTestServer& server, const std::string& ca_pem,
+                        int min_version = TLS1_VERSION, int max_version = 0) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   SSL_CTX_set_security_level(ctx, 0);
   SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0");
-  SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION);
+  SSL_CTX_set_min_proto_version(ctx, min_version);
+  SSL_CTX_set_max_proto_version(ctx, max_version);
   BIO* input = BIO_new_mem_buf(ca_pem.data(), -1);
   X509* ca = PEM_read_bio_X509(input, nullptr, nullptr, nullptr);
   BIO_free(input);
@@ -69,8 +71,13 @@ TEST(TlsTestServerTest, ServesTheVersionAndCertificateAsked) {
   };
   const Case cases[] = {
       {{}, 0, TLS1_3_VERSION, X509_V_OK},
+  // LibreSSL cannot serve TLS 1.0 or 1.1 at all.
+#ifndef OPENSSL_NO_TLS1
       {{}, TLS1_VERSION, TLS1_VERSION, X509_V_OK},
+#endif
+#ifndef OPENSSL_NO_TLS1_1
       {{}, TLS1_1_VERSION, TLS1_1_VERSION, X509_V_OK},
+#endif
       {{.expired = true}, 0, TLS1_3_VERSION, X509_V_ERR_CERT_HAS_EXPIRED},
       {{.subject_alt_names = "DNS:bank.example"},
        0,
@@ -86,6 +93,17 @@ TEST(TlsTestServerTest, ServesTheVersionAndCertificateAsked) {
     EXPECT_EQ(handshake.verify_result, c.verify_result)
         << X509_verify_cert_error_string(handshake.verify_result);
   }
+}
+
+TEST(TlsTestServerTest, RecordsTheVersionsEachClientHelloOffers) {
+  const TestCertificates certificates = MakeTestCertificates();
+  const TlsTestServer server(certificates.server_pem, certificates.server_key_pem,
+                             {ScriptedResponse{}});
+  HandshakeWith(server, certificates.ca_pem, TLS1_2_VERSION, TLS1_3_VERSION);
+  HandshakeWith(server, certificates.ca_pem, TLS1_2_VERSION, TLS1_2_VERSION);  // legacy only
+  const std::vector<std::vector<int>> expected = {{TLS1_3_VERSION, TLS1_2_VERSION},
+                                                  {TLS1_2_VERSION}};
+  EXPECT_EQ(server.offered_tls_versions(), expected);
 }
 
 std::string Gunzip(const std::string& coded) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Where Quorvant stands against what a user would run instead, on this machine:
 #   tools/bench.sh     (QUORVANT_BENCH_RUNS=N for N paired runs of each pair, 11 by default)
+#   QUORVANT_PRESET=libressl tools/bench.sh   the program of that preset (after tools/third_party.sh),
+#                      without the micro-benchmarks, whose libraries Debian builds for libstdc++
 # A build of its own (build/bench) asks a stand-in for the bank on 127.0.0.1 and trusts the
 # program's roots plus the stand-in's test CA. Answers of 25, 10,000 and 100,000 quotes are
 # fetched and printed by quorvant and by curl (with jq and column for a table), A and B in turn;
@@ -23,21 +25,26 @@ packages=(
 )
 tools/install_missing.sh "${packages[@]}"
 
-build=build/bench
+preset=${QUORVANT_PRESET:-default}
+build=build/bench${QUORVANT_PRESET:+-$preset}
+micro=ON
+[[ $preset == libressl ]] && micro=OFF
 port=47444  # beside the tests' 47443
 bundle=$PWD/$build/roots.pem
 quorvant=$build/frontend/quorvant
 measure=(python3 tools/bench_measure.py)
 
 # Only what is measured gets built, niced: the machine is shared.
-nice cmake --preset default -B "$build" -DQUORVANT_TESTS=ON -DQUORVANT_BENCHMARKS=ON \
+nice cmake --preset "$preset" -B "$build" -DQUORVANT_TESTS=ON -DQUORVANT_BENCHMARKS=$micro \
   -DQUORVANT_API_HOST="127.0.0.1:$port" -DQUORVANT_ROOT_BUNDLE="$bundle" >&2
 nice cmake --build "$build" --target fake_bank loopback/ca.pem >&2
 # The CA is made anew whenever the stand-in is relinked: the bundle follows it, and is rewritten
 # only when it changed, so that an unchanged one does not relink the program.
 cat quotes/certs/cacert.pem "$build/loopback/ca.pem" >"$bundle.new"
 if cmp -s "$bundle.new" "$bundle"; then rm "$bundle.new"; else mv "$bundle.new" "$bundle"; fi
-nice cmake --build "$build" --target quorvant text_width_bench table_bench json_decode_bench >&2
+targets=(quorvant)
+[[ $micro == ON ]] && targets+=(text_width_bench table_bench json_decode_bench)
+nice cmake --build "$build" --target "${targets[@]}" >&2
 runner=$build/bench_run
 if [[ ! -x $runner || tools/bench_run.cc -nt $runner ]]; then
   nice g++ -std=c++20 -O2 -Wall -Wextra -static -o "$runner" tools/bench_run.cc
@@ -131,11 +138,12 @@ stop_bank
 
 echo "## Quorvant against curl, jq and column"
 echo
-echo "$(date '+%Y-%m-%d %H:%M %Z'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)" \
+echo "$(date '+%Y-%m-%d %H:%M %Z'), the $preset build, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)" \
   "at the end; medians of $runs paired runs (A and B in turn); peak memory is the largest" \
   "resident set of the run's processes (with their sum for a pipeline)."
 echo
 "${measure[@]}" table "$results"
+[[ $micro == ON ]] || exit 0
 echo
 echo "## Text width"
 echo

@@ -77,7 +77,9 @@ TEST(BodyReaderTest, MakesRoomForAnAnnouncedPlainBodyUpToTheCap) {
 
   BodyReader boastful(false, deadline);
   boastful.Expect(std::uint64_t{1} << 40);
-  EXPECT_EQ(boastful.body().capacity(), kMaxBodyBytes);
+  // The cap, give or take what the string implementation rounds room up to (libc++: 16 bytes).
+  EXPECT_GE(boastful.body().capacity(), kMaxBodyBytes);
+  EXPECT_LT(boastful.body().capacity(), kMaxBodyBytes + 64);
 
   BodyReader gzipped(true, deadline);  // the announced length is of the compressed body
   gzipped.Expect(100000);

@@ -1,10 +1,15 @@
 #include "quotes/https/exchange_error.h"
 
 #include "quotes/https/https_client.h"
+#include "quotes/https/trust_store.h"
 #include "textwidth/quoted_text.h"
 
 namespace quorvant {
 namespace {
+
+// CURLE_TOO_LARGE by its number: a program built against a libcurl older than 8.6 may run with a
+// newer one.
+constexpr int kCurlTooLarge = 100;
 
 std::string Cause(const RequestFailure& failure) {
   if (!failure.reason.empty()) return failure.reason;
@@ -15,10 +20,16 @@ std::string Cause(const RequestFailure& failure) {
            " seconds ran out after " + std::to_string(failure.followed) +
            (failure.followed == 1 ? " redirect" : " redirects");
   }
-  // libcurl reports a head line beyond its limit as running out of memory.
-  if (failure.code == CURLE_OUT_OF_MEMORY && !failure.head_complete) {
+  // libcurl reports a head line beyond its limit as running out of memory, from 8.6 on as a value
+  // too large.
+  if ((failure.code == CURLE_OUT_OF_MEMORY || failure.code == kCurlTooLarge) &&
+      !failure.head_complete) {
     return "the answer's head has a line longer than libcurl accepts (" +
            std::to_string(CURL_MAX_HTTP_HEADER) + " bytes)";
+  }
+  // Worded here: libcurl's words on a refused certificate changed with 8.
+  if (failure.code == CURLE_PEER_FAILED_VERIFICATION && failure.verify_result != X509_V_OK) {
+    return "SSL certificate problem: " + CertificateProblem(failure.verify_result);
   }
   if (!failure.curl_message.empty()) return failure.curl_message;
   return curl_easy_strerror(failure.code);

@@ -17,6 +17,7 @@ struct RequestFailure {
   std::string curl_message;    // libcurl's words on this failure; empty when it has none
   bool head_complete = false;  // the head of the final answer had arrived
   int followed = 0;            // redirects before this request
+  long verify_result = 0;      // the verification error of the server's certificate, when refused
 };
 
 // The exchange's error for the failed request to url. Until the answer's head has arrived, the

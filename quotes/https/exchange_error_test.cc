@@ -1,6 +1,7 @@
 #include "quotes/https/exchange_error.h"
 
 #include <gtest/gtest.h>
+#include <openssl/x509.h>
 
 namespace quorvant {
 namespace {
@@ -9,16 +10,30 @@ TEST(ExchangeErrorTest, NamesTheRequestUntilTheHeadHasArrived) {
   const std::string url = "https://bank.test/q\x01";
   const std::string named = "Post \"https://bank.test/q\\x01\": ";
   const struct {
-    RequestFailure failure;  // code, reason, curl_message, head_complete, followed
+    RequestFailure failure;  // code, reason, curl_message, head_complete, followed, verify_result
     std::string error;
   } cases[] = {
       {{CURLE_COULDNT_CONNECT, "", "Failed to connect to bank.test", false, 0},
        named + "Failed to connect to bank.test"},
-      {{CURLE_COULDNT_CONNECT, "", "", false, 0}, named + "Couldn't connect to server"},
+      // libcurl's words on a failure of the network, whatever they are in its version.
+      {{CURLE_COULDNT_CONNECT, "", "", false, 0},
+       named + curl_easy_strerror(CURLE_COULDNT_CONNECT)},
+      // A refused certificate in the same words under every libcurl.
+      {{CURLE_PEER_FAILED_VERIFICATION, "",
+        "SSL certificate OpenSSL verify result: certificate has expired (10)", false, 0,
+        X509_V_ERR_CERT_HAS_EXPIRED},
+       named + "SSL certificate problem: " +
+           X509_verify_cert_error_string(X509_V_ERR_CERT_HAS_EXPIRED)},
+      {{CURLE_PEER_FAILED_VERIFICATION, "", "SSL: no alternative certificate subject name matches",
+        false, 0, X509_V_OK},
+       named + "SSL: no alternative certificate subject name matches"},
       // The client's own reason comes before libcurl's words.
       {{CURLE_OUT_OF_MEMORY, "out of memory reading the answer's head", "Out of memory", false, 0},
        named + "out of memory reading the answer's head"},
       {{CURLE_OUT_OF_MEMORY, "", "", false, 0},
+       named + "the answer's head has a line longer than libcurl accepts (102400 bytes)"},
+      {{static_cast<CURLcode>(100), "", "A value or data field grew larger than allowed", false,
+        0},  // CURLE_TOO_LARGE, libcurl 8.6 on
        named + "the answer's head has a line longer than libcurl accepts (102400 bytes)"},
       {{CURLE_OPERATION_TIMEDOUT, "", "Operation timed out after 5000 ms", false, 0},
        named + "Operation timed out after 5000 ms (client time limit exceeded while awaiting "

@@ -1,6 +1,8 @@
 #include "quotes/https/https_client.h"
 
 #include <curl/curl.h>
+#include <openssl/conf.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -178,15 +180,43 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
   if (reception.callback_error != nullptr) failure.reason = reception.callback_error;
   failure.curl_message = error_buffer;
   failure.head_complete = reception.head_complete;
+  curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &failure.verify_result);
   return failure;
 }
 
-// A transfer handle, OpenSSL's default library context made first: OpenSSL 3.0 makes that context
-// on first use and, when memory runs out there, goes on with a context that has no locks and
-// crashes at the next use, deep inside libcurl. Made here, its failure is seen and ends the run
-// as running out of memory.
+#ifdef LIBRESSL_VERSION_NUMBER  // its own loading of its configuration may end the process
+// LibreSSL loads its configuration file when libcurl first initialises it, and calls exit(1) when
+// that fails, for want of memory among others. Loaded here first in the same way, a failure is
+// seen; libcurl's initialisation then loads nothing. A configuration that names LibreSSL's one
+// module, oid_section, which only LibreSSL can register, is still left to LibreSSL.
+void LoadTlsConfiguration() {
+  static bool loaded = false;
+  if (loaded) return;
+  ERR_set_mark();
+  const bool ours =
+      CONF_modules_load_file(nullptr, nullptr,
+                             CONF_MFLAGS_DEFAULT_SECTION | CONF_MFLAGS_IGNORE_MISSING_FILE) > 0;
+  const bool unknown_module = ERR_GET_REASON(ERR_peek_last_error()) == CONF_R_UNKNOWN_MODULE_NAME;
+  ERR_pop_to_mark();
+  if (!ours && !unknown_module) throw std::bad_alloc();
+  if (ours && OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) != 1) {
+    throw std::bad_alloc();
+  }
+  loaded = true;
+}
+#endif
+
+// A transfer handle, the TLS library made ready first at a point where its failure is seen and
+// ends the run as running out of memory.
 CURL* NewTransferHandle() {
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L  // library contexts came with OpenSSL 3.0
+  // OpenSSL 3.0 makes its default library context on first use and, when memory runs out there,
+  // goes on with a context that has no locks and crashes at the next use, deep inside libcurl.
   if (OSSL_LIB_CTX_get0_global_default() == nullptr) throw std::bad_alloc();
+#endif
+#ifdef LIBRESSL_VERSION_NUMBER
+  LoadTlsConfiguration();
+#endif
   return curl_easy_init();
 }
 

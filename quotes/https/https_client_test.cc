@@ -2,12 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/pem.h>
-#include <openssl/x509_vfy.h>
+#include <openssl/tls1.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "testing/scoped_environment.h"
@@ -18,8 +15,10 @@
 namespace quorvant {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Optional;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
@@ -66,7 +65,8 @@ TEST_F(HttpsClientTest, ReportsBrokenBodiesInTheReadersWords) {
     EXPECT_TRUE(result.body.empty());
   }
   Serve({cut});
-  EXPECT_THAT(Post().error, Optional(HasSubstr("transfer closed")));
+  // Either libcurl's words count what is missing.
+  EXPECT_THAT(Post().error, Optional(HasSubstr(std::to_string(sizeof kBody - 1 - 5) + " bytes")));
 }
 
 TEST_F(HttpsClientTest, FollowsRedirectsWithTheRightMethod) {
@@ -116,42 +116,16 @@ TEST_F(HttpsClientTest, RefusesLocationsItCannotFollow) {
   EXPECT_EQ(server_->requests().size(), 1u);
 
   Serve({Redirect(301, "https://[::1/x\x01")});
-  EXPECT_EQ(Post().error, "Post \"" + Url() +
-                              "\": failed to parse Location header \"https://[::1/x\\x01\": "
-                              "Bad path");
+  // The URL parser's own words, which libcurl 8 changed.
+  const std::string unparsed =
+      "Post \"" + Url() + "\": failed to parse Location header \"https://[::1/x\\x01\": ";
+  EXPECT_THAT(Post().error, Optional(AnyOf(unparsed + "Bad path",
+                                           unparsed + "Malformed input to a URL function")));
 }
 
+// Nothing else that trusts the server counts: what libcurl and the TLS library load by default
+// is dropped (TrustStoreTest.ReplacesTheRootsTheContextHeld).
 TEST_F(HttpsClientTest, TrustsOnlyTheGivenRoots) {
-  // OpenSSL's default locations trust the server, but the client must not look there.
-  const std::filesystem::path dir = testing::TempDir() + "/https_trust";
-  std::filesystem::create_directories(dir);
-  WriteTestCertificates(Certificates(), dir);
-  BIO* input = BIO_new_mem_buf(Certificates().ca_pem.data(), -1);
-  X509* ca = PEM_read_bio_X509(input, nullptr, nullptr, nullptr);
-  BIO_free(input);
-  char hashed[16];
-  std::snprintf(hashed, sizeof hashed, "%08lx.0", X509_subject_name_hash(ca));
-  std::filesystem::copy_file(dir / "ca.pem", dir / hashed,
-                             std::filesystem::copy_options::overwrite_existing);
-  ScopedEnvironment environment;
-  environment.Set("SSL_CERT_FILE", (dir / "ca.pem").string());
-  environment.Set("SSL_CERT_DIR", dir.string());
-  ASSERT_TRUE([&] {
-    X509_STORE* defaults = X509_STORE_new();
-    X509_STORE_set_default_paths(defaults);
-    X509_STORE_CTX* context = X509_STORE_CTX_new();
-    BIO* server_input = BIO_new_mem_buf(Certificates().server_pem.data(), -1);
-    X509* server = PEM_read_bio_X509(server_input, nullptr, nullptr, nullptr);
-    X509_STORE_CTX_init(context, defaults, server, nullptr);
-    const bool trusted = X509_verify_cert(context) == 1;
-    X509_free(server);
-    BIO_free(server_input);
-    X509_STORE_CTX_free(context);
-    X509_STORE_free(defaults);
-    return trusted;
-  }());
-  X509_free(ca);
-
   Serve({Answer(200, kBody)});
   const std::string other_roots = MakeTestCertificates().ca_pem;
   for (const std::string& bundle : {other_roots, std::string()}) {
@@ -161,6 +135,28 @@ TEST_F(HttpsClientTest, TrustsOnlyTheGivenRoots) {
   }
   EXPECT_TRUE(server_->requests().empty());
   EXPECT_FALSE(Post(other_roots + Certificates().ca_pem).error);
+}
+
+TEST(HttpsClientCertificateTest, RefusesAHostNamedOnlyInTheSubjectsCommonName) {
+  const TestCertificates served = MakeTestCertificates({.subject_alt_names = ""});  // CN=localhost
+  const TlsTestServer server(served.server_pem, served.server_key_pem, {Answer(200, kBody)});
+  const std::string roots = EmbeddableRoots(served.ca_pem);
+  HttpsClient client(roots);
+  const std::string url = "https://localhost:" + std::to_string(server.port()) + "/";
+  EXPECT_EQ(client.PostEmpty(url, {}).error,
+            "Post \"" + url +
+                "\": SSL certificate problem: the certificate names no host in subjectAltName "
+                "(its subject's common name does not count)");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// A server of TLS 1.0 or 1.1 is refused in the handshake; LibreSSL cannot be one, so the offer
+// itself shows it under every library.
+TEST_F(HttpsClientTest, OffersTls12AndNewerOnly) {
+  Serve({Answer(200, kBody)});
+  EXPECT_FALSE(Post().error);
+  const std::vector<std::vector<int>> offered = {{TLS1_3_VERSION, TLS1_2_VERSION}};
+  EXPECT_EQ(server_->offered_tls_versions(), offered);
 }
 
 TEST_F(HttpsClientTest, IgnoresProxySettings) {

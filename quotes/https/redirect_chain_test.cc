@@ -1,11 +1,15 @@
 #include "quotes/https/redirect_chain.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace quorvant {
 namespace {
+
+using ::testing::AnyOf;
+using ::testing::Optional;
 
 struct Step {
   long status;
@@ -48,7 +52,10 @@ TEST(RedirectChainTest, ResolvesEachLocationAndKeepsAPostOnlyThrough307And308) {
 }
 
 TEST(RedirectChainTest, RefusesWhatItMustNotFollow) {
-  EXPECT_EQ(RedirectChain().Start("no url"), R"(parse "no url": Bad scheme)");
+  // The URL parser's own words, which libcurl 8 changed.
+  EXPECT_THAT(RedirectChain().Start("no url"),
+              Optional(AnyOf(R"(parse "no url": Bad scheme)",
+                             R"(parse "no url": Malformed input to a URL function)")));
   // A refusal ends the exchange: each chain meets one.
   const auto refusal = [](int redirects_before, const std::string& location) {
     RedirectChain chain;
@@ -59,18 +66,24 @@ TEST(RedirectChainTest, RefusesWhatItMustNotFollow) {
   EXPECT_EQ(refusal(0, "http://bank.test/plain"),
             R"(Post "http://bank.test/plain": refusing to follow a redirect to scheme "http": )"
             "only https is allowed");
-  EXPECT_EQ(refusal(0, "https://[::1/x\x01"),
-            "Post \"https://bank.test/a\": failed to parse Location header "
-            "\"https://[::1/x\\x01\": Bad path");
+  const std::string unparsed =
+      "Post \"https://bank.test/a\": failed to parse Location header \"https://[::1/x\\x01\": ";
+  EXPECT_THAT(
+      refusal(0, "https://[::1/x\x01"),
+      Optional(AnyOf(unparsed + "Bad path", unparsed + "Malformed input to a URL function")));
   // The bank's texts are cut near a KiB, as a refused body is.
   const std::string long_path(2'000, 'p');
   const std::string cut = "/" + long_path.substr(0, 1'024 - 17) + "… (2017 bytes)";
   EXPECT_EQ(refusal(0, "http://bank.test/" + long_path),
             "Post \"http://bank.test" + cut +
                 "\": refusing to follow a redirect to scheme \"http\": only https is allowed");
-  EXPECT_EQ(refusal(0, "https://[::1/" + long_path + "\x01"),
-            "Post \"https://bank.test/a\": failed to parse Location header \"https://[::1/" +
-                long_path.substr(0, 1'024 - 13) + "… (2014 bytes)\": Bad path");
+  const std::string long_unparsed =
+      "Post \"https://bank.test/a\": failed to parse Location header "
+      "\"https://[::1/" +
+      long_path.substr(0, 1'024 - 13) + "… (2014 bytes)\": ";
+  EXPECT_THAT(refusal(0, "https://[::1/" + long_path + "\x01"),
+              Optional(AnyOf(long_unparsed + "Bad path",
+                             long_unparsed + "Malformed input to a URL function")));
   EXPECT_EQ(refusal(RedirectChain::kMaxRedirects - 1, "/last"), std::nullopt);
   EXPECT_EQ(refusal(RedirectChain::kMaxRedirects, "/loop"),
             R"(Post "/loop": stopped after 10 redirects)");

@@ -1,6 +1,7 @@
 #include "quotes/https/request_head.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvant {
 
@@ -19,7 +20,16 @@ std::vector<std::string> RequestHeadLines(const std::vector<HeaderField>& fields
   std::vector<std::string> lines;
   if (user_agent) lines.push_back("User-Agent: " + user_agent->value);
   if (post) lines.push_back("Content-Length: 0");
-  for (const HeaderField* field : sorted) lines.push_back(field->name + ": " + field->value);
+  for (const HeaderField* field : sorted) {
+    std::string line = field->name + ": " + field->value;
+    // libcurl 8 sends a Connection line of its own list last, wherever it stands; carried at the
+    // end of the line before it, it goes out in its place under every version.
+    if (field->name == "Connection" && !lines.empty()) {
+      lines.back() += "\r\n" + line;
+    } else {
+      lines.push_back(std::move(line));
+    }
+  }
   lines.push_back("Accept-Encoding: gzip");
   return lines;
 }

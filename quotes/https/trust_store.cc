@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <cstdint>
 #include <cstring>
@@ -79,7 +80,34 @@ void ForEachRoot(std::string_view roots, Visit visit) {
   }
 }
 
+// 1 when the certificate that context verifies names a host (a DNS name or an IP address) in
+// subjectAltName; otherwise 0, with the reason set in context.
+int RequireSubjectAltName(X509_STORE_CTX* context) {
+  int found = 0;  // -1: no such extension, -2: more than one
+  auto* names = static_cast<GENERAL_NAMES*>(
+      X509_get_ext_d2i(X509_STORE_CTX_get0_cert(context), NID_subject_alt_name, &found, nullptr));
+  // An extension that is there but does not decode may be a failed allocation.
+  const bool undecoded = names == nullptr && found >= 0;
+  bool names_a_host = false;
+  for (int i = 0; i < sk_GENERAL_NAME_num(names); ++i) {
+    const int type = sk_GENERAL_NAME_value(names, i)->type;
+    names_a_host = names_a_host || type == GEN_DNS || type == GEN_IPADD;
+  }
+  GENERAL_NAMES_free(names);
+  if (names_a_host) return 1;
+  X509_STORE_CTX_set_error(context, undecoded ? X509_V_ERR_UNSPECIFIED : kNoSubjectAltName);
+  return 0;
+}
+
 }  // namespace
+
+std::string CertificateProblem(long verify_result) {
+  if (verify_result == kNoSubjectAltName) {
+    return "the certificate names no host in subjectAltName (its subject's common name does not "
+           "count)";
+  }
+  return X509_verify_cert_error_string(verify_result);
+}
 
 std::string EmbeddableRoots(std::string_view pem) {
   std::string roots;
@@ -162,7 +190,8 @@ int TrustStore::Verify(X509_STORE_CTX* context) {
     X509_STORE_CTX_set_error(context, X509_V_ERR_OUT_OF_MEM);
     return 0;
   }
-  return X509_verify_cert(context);
+  const int verified = X509_verify_cert(context);
+  return verified == 1 ? RequireSubjectAltName(context) : verified;
 }
 
 }  // namespace quorvant

@@ -20,6 +20,13 @@ std::string EmbeddableRoots(std::string_view pem);
 // How many whole roots there are in roots, in the form EmbeddableRoots gives.
 std::size_t CountRoots(std::string_view roots);
 
+// The verification error of a server certificate that names no host in subjectAltName: the
+// subject's common name no longer counts as one (RFC 6125, as browsers and TLS clients hold).
+inline constexpr int kNoSubjectAltName = X509_V_ERR_APPLICATION_VERIFICATION;
+
+// What the verification error verify_result means, in the TLS library's words but for ours.
+std::string CertificateProblem(long verify_result);
+
 // A store of the roots in the form EmbeddableRoots gives, which must outlive it. A handshake needs
 // one or two roots, and decoding them all cost most of a run, so the store starts empty: before a
 // verification, it takes the roots named by the certificates that the peer presented.
@@ -42,7 +49,8 @@ class TrustStore {
   void AddRootsNamed(X509_NAME* name);
 
   // Verifies context, made on get()'s store, as X509_verify_cert does, once the store holds the
-  // roots named as subject or issuer of the certificate and of the untrusted ones beside it.
+  // roots named as subject or issuer of the certificate and of the untrusted ones beside it; then
+  // refuses a certificate that names no host in subjectAltName.
   int Verify(X509_STORE_CTX* context);
 
  private:

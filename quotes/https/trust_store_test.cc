@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -172,6 +173,9 @@ TEST(TrustStoreTest, VerifiesWithTheRootsThatThePresentedCertificatesName) {
   const std::string server =
       chained.server_pem.substr(0, chained.server_pem.size() - intermediate.size());
   const std::string other_ca = MakeTestCertificates().ca_pem;  // the same subject as chained's CA
+  const TestCertificates common_name_only = MakeTestCertificates({.subject_alt_names = ""});
+  const TestCertificates mailbox_only =
+      MakeTestCertificates({.subject_alt_names = "email:bank@localhost"});
   const std::string mozilla = EmbeddableRoots(BundlePem());
   const struct {
     std::string presented;
@@ -184,6 +188,9 @@ TEST(TrustStoreTest, VerifiesWithTheRootsThatThePresentedCertificatesName) {
       {chained.server_pem, other_ca, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, 1},
       {server, intermediate + chained.ca_pem, X509_V_OK, 2},  // a root that another issued
       {server, chained.ca_pem, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, 0},
+      // Its host named in the subject's common name alone.
+      {common_name_only.server_pem, common_name_only.ca_pem, kNoSubjectAltName, 1},
+      {mailbox_only.server_pem, mailbox_only.ca_pem, kNoSubjectAltName, 1},
   };
   for (const auto& c : cases) {
     const Verification verification = Verify(c.presented, mozilla + EmbeddableRoots(c.bundle));
@@ -216,6 +223,34 @@ TEST(TrustStoreTest, VerifiesEveryHandshakeOfAClient) {
   EXPECT_TRUE(untrusted_server.requests().empty());
 }
 
+// libcurl loads its CA file and directory into the context, and the TLS library its default
+// locations, before the client installs the store: none of them is trusted after.
+TEST(TrustStoreTest, ReplacesTheRootsTheContextHeld) {
+  const TestCertificates served = MakeTestCertificates();
+  const std::filesystem::path dir = testing::TempDir() + "/trust_store_context";
+  std::filesystem::create_directories(dir);
+  WriteTestCertificates(served, dir);
+  const std::vector<Certificate> server = ReadCertificates(served.server_pem);
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  ASSERT_EQ(SSL_CTX_load_verify_locations(context, (dir / "ca.pem").c_str(), nullptr), 1);
+  const auto trusted = [&] {
+    X509_STORE_CTX* verification = X509_STORE_CTX_new();
+    X509_STORE_CTX_init(verification, SSL_CTX_get_cert_store(context), server.at(0).get(), nullptr);
+    const bool verified = X509_verify_cert(verification) == 1;
+    X509_STORE_CTX_free(verification);
+    return verified;
+  };
+  ASSERT_TRUE(trusted());
+
+  const std::string roots = EmbeddableRoots(MakeTestCertificates().ca_pem);  // another CA
+  TrustStore store(roots);
+  ASSERT_TRUE(store.InstallInto(context));
+  store.AddRootsNamed(TestCaSubject());
+  EXPECT_EQ(HeldCount(store), 1);
+  EXPECT_FALSE(trusted());
+  SSL_CTX_free(context);
+}
+
 // Both run inside someone else's work (a verification, a program): they may neither take away
 // the errors queued before them nor leave their own behind.
 TEST(TrustStoreTest, LeavesTheErrorQueueAsItFindsIt) {
@@ -225,7 +260,11 @@ TEST(TrustStoreTest, LeavesTheErrorQueueAsItFindsIt) {
   const std::string broken_block = std::string(pem).replace(pem.find('\n') + 5, 4, "!!!!");
   X509_NAME* subject = TestCaSubject();
   ERR_clear_error();
+#ifdef ERR_raise  // OpenSSL 3.0's; LibreSSL has only the older call
   ERR_raise(ERR_LIB_USER, 1);
+#else
+  ERR_put_error(ERR_LIB_USER, 0, 1, __FILE__, __LINE__);
+#endif
   const unsigned long queued = ERR_peek_last_error();
 
   TrustStore store(broken_root);
