@@ -3,6 +3,8 @@
 //   QUORVANT_FAIL_ALLOCATION=N       the N-th allocation from main on fails (1 is the first)
 //   QUORVANT_FAIL_ALLOCATION_MODE    "once" (the default) or "onward": N and every later one fail
 //   QUORVANT_ALLOCATION_COUNT_FILE   at exit, the number of allocations counted is written there
+//                                    (opened before main, since the program gives up opening
+//                                    files for writing)
 // Every allocation function of the C library is replaced; operator new and the libraries that
 // the program links (OpenSSL, libcurl, zlib) all come down to them. The memory itself comes from
 // the C library's own allocator, so free needs no replacement.
@@ -36,7 +38,7 @@ std::atomic<bool> counting{false};
 std::atomic<unsigned long> counted{0};
 unsigned long fail_at = 0;  // 0: none fails
 bool fail_onward = false;
-const char* count_file = nullptr;
+int count_fd = -1;
 
 // Counts one allocation and tells whether it is to fail.
 bool Fails() {
@@ -56,19 +58,19 @@ int CountingMain(int argc, char** argv, char** envp) {
   }
   const char* mode = std::getenv("QUORVANT_FAIL_ALLOCATION_MODE");
   fail_onward = mode != nullptr && std::strcmp(mode, "onward") == 0;
-  count_file = std::getenv("QUORVANT_ALLOCATION_COUNT_FILE");
+  if (const char* count_file = std::getenv("QUORVANT_ALLOCATION_COUNT_FILE")) {
+    count_fd = open(count_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
   counting = true;
   return real_main(argc, argv, envp);
 }
 
 __attribute__((destructor)) void WriteCount() {
-  if (count_file == nullptr) return;
+  if (count_fd < 0) return;
   char text[32];
   const int length = std::snprintf(text, sizeof text, "%lu\n", counted.load());
-  const int fd = open(count_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  if (write(fd, text, static_cast<std::size_t>(length)) != length) std::abort();
-  close(fd);
+  if (write(count_fd, text, static_cast<std::size_t>(length)) != length) std::abort();
+  close(count_fd);
 }
 
 }  // namespace
