@@ -1,7 +1,11 @@
 // The whole program, built for the loopback bank, fetching from a scripted stand-in and printing
 // what a user sees.
 #include <gtest/gtest.h>
+#include <linux/landlock.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "testing/loopback_port_lock.h"
@@ -50,6 +54,26 @@ TEST(QuorvantEndToEndTest, PrintsTheQuoteTableByteForByte) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, kQuoteRule + kQuoteHeader + kQuoteRule + kUsdRow + kQuoteRule + kNotes);
+}
+
+// The TLS library writes its session keys to the file that SSLKEYLOGFILE names, opening it when
+// the exchange begins: a run that has given up writing files prints the same table and writes
+// no keys.
+TEST(QuorvantEndToEndTest, PrintsTheSameTableWithoutWritingAnyFile) {
+  if (syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) < 1) {
+    GTEST_SKIP() << "no Landlock here: the run writes files as before";
+  }
+  char dir[] = "/tmp/quorvant-keys-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string keys = std::string(dir) + "/keys";
+  const ProgramResult run = RunAgainstBank(Answer(kUsd), {"SSLKEYLOGFILE=" + keys});
+  const bool written = access(keys.c_str(), F_OK) == 0;
+  unlink(keys.c_str());
+  rmdir(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kQuoteRule + kQuoteHeader + kQuoteRule + kUsdRow + kQuoteRule + kNotes);
+  EXPECT_FALSE(written);
 }
 
 TEST(QuorvantEndToEndTest, KeepsTheBanksOrderAndEmptyRecords) {
