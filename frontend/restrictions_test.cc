@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
 #include <netinet/in.h>
@@ -15,23 +16,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace quorvant {
 namespace {
 
 // What the attempts work on, made before the child gives anything up.
 struct Scene {
-  std::string dir;       // holds the file "kept" and nothing else
-  std::string kept;      // a file of the scene
-  int open_file = -1;    // kept, opened for appending
-  int listener = -1;     // a TCP socket listening on 127.0.0.1
+  std::string dir;        // holds the file "kept" and nothing else
+  std::string kept;       // a file of the scene
+  int open_file = -1;     // kept, opened for appending
+  int listener = -1;      // a TCP socket listening on 127.0.0.1
   sockaddr_in address{};  // the listener's
-  int unbound = -1;      // a TCP socket neither bound nor connected
+  int unbound = -1;       // a TCP socket neither bound nor connected
 };
 
 // An attempt returns 0 when it succeeds and the error it met otherwise.
@@ -62,9 +62,7 @@ int Rename(const Scene& scene) {
 
 int Remove(const Scene& scene) { return ErrorOf(unlink(scene.kept.c_str())); }
 
-int MakeDirectory(const Scene& scene) {
-  return ErrorOf(mkdir((scene.dir + "/sub").c_str(), 0700));
-}
+int MakeDirectory(const Scene& scene) { return ErrorOf(mkdir((scene.dir + "/sub").c_str(), 0700)); }
 
 int ReadFile(const Scene& scene) {
   const int fd = open(scene.kept.c_str(), O_RDONLY);
@@ -141,9 +139,9 @@ class RestrictionsTest : public ::testing::Test {
     scene_.address.sin_family = AF_INET;
     scene_.address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof scene_.address;
-    ASSERT_EQ(bind(scene_.listener, reinterpret_cast<sockaddr*>(&scene_.address),
-                   sizeof scene_.address),
-              0);
+    ASSERT_EQ(
+        bind(scene_.listener, reinterpret_cast<sockaddr*>(&scene_.address), sizeof scene_.address),
+        0);
     ASSERT_EQ(listen(scene_.listener, 16), 0);
     ASSERT_EQ(getsockname(scene_.listener, reinterpret_cast<sockaddr*>(&scene_.address), &length),
               0);
@@ -168,8 +166,8 @@ TEST_F(RestrictionsTest, TheKernelRefusesWhatARunGivesUpAndAllowsTheRest) {
     const char* what;
     Step step;
     Attempt attempt;
-    int error;                 // 0: allowed
-    long landlock_version;     // that the refusal needs, or 0
+    int error;              // 0: allowed
+    long landlock_version;  // that the refusal needs, or 0
     bool needs_seccomp;
   };
   constexpr Step kBefore = Step::kBeforeExchange;
@@ -195,10 +193,10 @@ TEST_F(RestrictionsTest, TheKernelRefusesWhatARunGivesUpAndAllowsTheRest) {
       {"make a datagram socket", kAfter, MakeDatagramSocket, EPERM, 0, true},
       {"read a file after the exchange", kAfter, ReadFile, 0, 0, false},
       {"list a directory after the exchange", kAfter, ListDirectory, 0, 0, false},
-      {"write to a descriptor open before, after the exchange", kAfter, WriteOpenDescriptor, 0,
-       0, false},
+      {"write to a descriptor open before, after the exchange", kAfter, WriteOpenDescriptor, 0, 0,
+       false},
   };
-  const long landlock_version = LandlockVersion();
+  const long landlock_version = std::max(LandlockVersion(), 0L);  // 0: none
   const bool has_seccomp_filters = HasSeccompFilters();
   int judged = 0;
   for (const Case& c : cases) {
