@@ -54,7 +54,7 @@ void DenyWritingAndExecuting() {
 
 // The system-call convention that the program itself uses; the filter refuses every call made
 // through another (an i386 call from x86-64 code, say), since none of them is the program's.
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__ILP32__)
 constexpr std::uint32_t kNativeArch = AUDIT_ARCH_X86_64;
 #elif defined(__i386__)
 constexpr std::uint32_t kNativeArch = AUDIT_ARCH_I386;
@@ -75,9 +75,9 @@ constexpr sock_filter kNoNetwork[] = {
     BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kNativeArch, 1, 0),
     BPF_STMT(BPF_RET | BPF_K, kRefuse),
     BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__ILP32__)
     // The x32 calls, numbered from this bit on under the same arch.
-    BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1),
+    BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, __X32_SYSCALL_BIT, 0, 1),
     BPF_STMT(BPF_RET | BPF_K, kRefuse),
 #endif
     QUORVANT_REFUSE_IF(__NR_socket),
