@@ -5,6 +5,7 @@
 #include <new>
 
 #include "frontend/error_line.h"
+#include "frontend/restrictions.h"
 #include "frontend/run.h"
 #include "quotes/quote_client.h"
 
@@ -16,6 +17,7 @@ extern "C" const char quorvant_roots_end[];
 
 int main(int argc, char** argv) {
   using namespace quorvant;
+  RestrictBeforeExchange();
   LoadTimeZone();
   // Standard output gathers the table's lines; standard error speaks at once, and so can say
   // that memory ran out without any.
@@ -29,7 +31,9 @@ int main(int argc, char** argv) {
     const QuoteSource retrieve_quotes = [] {
       QuoteClient client(QuoteClientConfig{QUORVANT_API_HOST, QUORVANT_SITE_HOST,
                                            std::string_view(quorvant_roots, quorvant_roots_end)});
-      return GetLatest(client);
+      LatestQuotes latest = GetLatest(client);
+      RestrictAfterExchange();
+      return latest;
     };
     return RunQuorvant(invocation, contacts, retrieve_quotes);
   } catch (const std::bad_alloc&) {

@@ -1,8 +1,21 @@
 // The whole program, built for the loopback bank, fetching from a scripted stand-in and printing
 // what a user sees.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/landlock.h>
+#include <linux/seccomp.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
+#include <thread>
 
 #include "testing/loopback_port_lock.h"
 #include "testing/read_file.h"
@@ -50,6 +63,86 @@ TEST(QuorvantEndToEndTest, PrintsTheQuoteTableByteForByte) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, kQuoteRule + kQuoteHeader + kQuoteRule + kUsdRow + kQuoteRule + kNotes);
+}
+
+// The TLS library writes its session keys to the file that SSLKEYLOGFILE names, opening it when
+// the exchange begins: a run that has given up writing files prints the same table and writes
+// no keys.
+TEST(QuorvantEndToEndTest, PrintsTheSameTableWithoutWritingAnyFile) {
+  if (syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) < 1) {
+    GTEST_SKIP() << "no Landlock here: the run writes files as before";
+  }
+  char dir[] = "/tmp/quorvant-keys-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string keys = std::string(dir) + "/keys";
+  const ProgramResult run = RunAgainstBank(Answer(kUsd), {"SSLKEYLOGFILE=" + keys});
+  const bool written = access(keys.c_str(), F_OK) == 0;
+  unlink(keys.c_str());
+  rmdir(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kQuoteRule + kQuoteHeader + kQuoteRule + kUsdRow + kQuoteRule + kNotes);
+  EXPECT_FALSE(written);
+}
+
+// Whether /proc/PID/status shows the process under a seccomp filter.
+bool IsFiltered(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("Seccomp:")) return line.ends_with("2");
+  }
+  return false;
+}
+
+// The table of this many quotes outgrows the pipe, which the test reads only once it has looked:
+// the program waits in a write of the table, after the exchange, while the test looks.
+TEST(QuorvantEndToEndTest, IsUnderTheNetworkFilterOnceTheAnswerIsIn) {
+  // A null filter is refused as a bad address where seccomp filters exist.
+  if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, nullptr) == 0 || errno != EFAULT) {
+    GTEST_SKIP() << "no seccomp filters here: the run keeps the network as before";
+  }
+  constexpr int kQuotes = 5000;
+  std::string records = kUsd;
+  std::string rows = kUsdRow;
+  for (int i = 1; i < kQuotes; ++i) {
+    records += "," + kUsd;
+    rows += kUsdRow;
+  }
+  const LoopbackPortLock lock(QUORVANT_LOOPBACK_PORT);
+  ScriptedResponse answer;
+  answer.body = Answer(records);
+  const std::string dir = QUORVANT_LOOPBACK_DIR;
+  TlsTestServer bank(ReadFile(dir + "/server.pem"), ReadFile(dir + "/server.key"), {answer},
+                     QUORVANT_LOOPBACK_PORT);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  char name[] = "quorvant";
+  char* args[] = {name, nullptr};
+  char* env[] = {nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, QUORVANT_LOOPBACK_BINARY, &actions, nullptr, args, env);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  ASSERT_EQ(spawned, 0);
+  bool filtered = false;
+  for (int look = 0; look < 500 && !filtered; ++look) {
+    filtered = IsFiltered(pid);
+    if (!filtered) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::string table;
+  char buffer[1 << 16];
+  for (ssize_t got = 0; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
+    table.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(filtered);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(table, kQuoteRule + kQuoteHeader + kQuoteRule + rows + kQuoteRule + kNotes);
 }
 
 TEST(QuorvantEndToEndTest, KeepsTheBanksOrderAndEmptyRecords) {

@@ -3,6 +3,8 @@
 //   QUORVANT_FAIL_ALLOCATION=N       the N-th allocation from main on fails (1 is the first)
 //   QUORVANT_FAIL_ALLOCATION_MODE    "once" (the default) or "onward": N and every later one fail
 //   QUORVANT_ALLOCATION_COUNT_FILE   at exit, the number of allocations counted is written there
+//                                    (opened before main, since the program gives up opening
+//                                    files for writing)
 //   QUORVANT_CRASH_STACK_FILE        on a crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL), the
 //                                    stack is written there, a frame a line, innermost first
 // Every allocation function of the C library is replaced; operator new and the libraries that
@@ -41,7 +43,7 @@ std::atomic<bool> counting{false};
 std::atomic<unsigned long> counted{0};
 unsigned long fail_at = 0;  // 0: none fails
 bool fail_onward = false;
-const char* count_file = nullptr;
+int count_fd = -1;
 
 // Counts one allocation and tells whether it is to fail.
 bool Fails() {
@@ -84,20 +86,20 @@ int CountingMain(int argc, char** argv, char** envp) {
   }
   const char* mode = std::getenv("QUORVANT_FAIL_ALLOCATION_MODE");
   fail_onward = mode != nullptr && std::strcmp(mode, "onward") == 0;
-  count_file = std::getenv("QUORVANT_ALLOCATION_COUNT_FILE");
+  if (const char* count_file = std::getenv("QUORVANT_ALLOCATION_COUNT_FILE")) {
+    count_fd = open(count_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
   if (const char* path = std::getenv("QUORVANT_CRASH_STACK_FILE")) WriteCrashStackTo(path);
   counting = true;
   return real_main(argc, argv, envp);
 }
 
 __attribute__((destructor)) void WriteCount() {
-  if (count_file == nullptr) return;
+  if (count_fd < 0) return;
   char text[32];
   const int length = std::snprintf(text, sizeof text, "%lu\n", counted.load());
-  const int fd = open(count_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  if (write(fd, text, static_cast<std::size_t>(length)) != length) std::abort();
-  close(fd);
+  if (write(count_fd, text, static_cast<std::size_t>(length)) != length) std::abort();
+  close(count_fd);
 }
 
 }  // namespace

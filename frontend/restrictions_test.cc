@@ -1,0 +1,217 @@
+// Each attempt made in a child process that has given up what a run gives up, up to the step
+// named: the kernel refuses what is given up and allows the rest.
+#include "frontend/restrictions.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/landlock.h>
+#include <linux/seccomp.h>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace quorvant {
+namespace {
+
+// What the attempts work on, made before the child gives anything up.
+struct Scene {
+  std::string dir;        // holds the file "kept" and nothing else
+  std::string kept;       // a file of the scene
+  int open_file = -1;     // kept, opened for appending
+  int listener = -1;      // a TCP socket listening on 127.0.0.1
+  sockaddr_in address{};  // the listener's
+  int unbound = -1;       // a TCP socket neither bound nor connected
+};
+
+// An attempt returns 0 when it succeeds and the error it met otherwise.
+using Attempt = int (*)(const Scene&);
+
+int ErrorOf(long result) { return result < 0 ? errno : 0; }
+
+int StartProgram(const Scene&) {
+  execl("/bin/true", "true", nullptr);
+  return errno;  // /bin/true exits 0 when the program did start
+}
+
+int CreateFile(const Scene& scene) {
+  return ErrorOf(open((scene.dir + "/made").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+}
+
+int CreateFileOpenedForReading(const Scene& scene) {
+  return ErrorOf(open((scene.dir + "/made").c_str(), O_RDONLY | O_CREAT, 0600));
+}
+
+int OpenForWriting(const Scene& scene) { return ErrorOf(open(scene.kept.c_str(), O_WRONLY)); }
+
+int Truncate(const Scene& scene) { return ErrorOf(truncate(scene.kept.c_str(), 0)); }
+
+int Rename(const Scene& scene) {
+  return ErrorOf(rename(scene.kept.c_str(), (scene.dir + "/renamed").c_str()));
+}
+
+int Remove(const Scene& scene) { return ErrorOf(unlink(scene.kept.c_str())); }
+
+int MakeDirectory(const Scene& scene) { return ErrorOf(mkdir((scene.dir + "/sub").c_str(), 0700)); }
+
+int ReadFile(const Scene& scene) {
+  const int fd = open(scene.kept.c_str(), O_RDONLY);
+  if (fd < 0) return errno;
+  char text[4];
+  return ErrorOf(read(fd, text, sizeof text));
+}
+
+int ListDirectory(const Scene& scene) {
+  DIR* const dir = opendir(scene.dir.c_str());
+  if (dir == nullptr) return errno;
+  errno = 0;
+  return readdir(dir) == nullptr ? ENOENT : 0;
+}
+
+int WriteOpenDescriptor(const Scene& scene) { return ErrorOf(write(scene.open_file, "x", 1)); }
+
+int Connect(const Scene& scene) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return errno;
+  return ErrorOf(
+      connect(fd, reinterpret_cast<const sockaddr*>(&scene.address), sizeof scene.address));
+}
+
+int ConnectMadeSocket(const Scene& scene) {
+  return ErrorOf(connect(scene.unbound, reinterpret_cast<const sockaddr*>(&scene.address),
+                         sizeof scene.address));
+}
+
+int BindMadeSocket(const Scene& scene) {
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return ErrorOf(bind(scene.unbound, reinterpret_cast<const sockaddr*>(&any), sizeof any));
+}
+
+int MakeDatagramSocket(const Scene&) { return ErrorOf(socket(AF_INET, SOCK_DGRAM, 0)); }
+
+enum class Step { kBeforeExchange, kAfterExchange };
+
+// The attempt's error in a child that took the steps up to step.
+int ErrorInChild(const Scene& scene, Step step, Attempt attempt) {
+  const pid_t child = fork();
+  if (child == 0) {
+    RestrictBeforeExchange();
+    if (step == Step::kAfterExchange) RestrictAfterExchange();
+    _exit(attempt(scene));
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+long LandlockVersion() {
+  return syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+}
+
+// A null filter is refused as a bad address where seccomp filters exist.
+bool HasSeccompFilters() {
+  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, nullptr) < 0 && errno == EFAULT;
+}
+
+class RestrictionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/quorvant-restrictions-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    scene_.dir = dir;
+    scene_.kept = scene_.dir + "/kept";
+    scene_.open_file = open(scene_.kept.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ASSERT_GE(scene_.open_file, 0);
+    ASSERT_EQ(write(scene_.open_file, "kept", 4), 4);
+    scene_.listener = socket(AF_INET, SOCK_STREAM, 0);
+    scene_.address.sin_family = AF_INET;
+    scene_.address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof scene_.address;
+    ASSERT_EQ(
+        bind(scene_.listener, reinterpret_cast<sockaddr*>(&scene_.address), sizeof scene_.address),
+        0);
+    ASSERT_EQ(listen(scene_.listener, 16), 0);
+    ASSERT_EQ(getsockname(scene_.listener, reinterpret_cast<sockaddr*>(&scene_.address), &length),
+              0);
+    scene_.unbound = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(scene_.unbound, 0);
+  }
+
+  void TearDown() override {
+    close(scene_.unbound);
+    close(scene_.listener);
+    close(scene_.open_file);
+    for (const char* name : {"/kept", "/made", "/renamed"}) unlink((scene_.dir + name).c_str());
+    rmdir((scene_.dir + "/sub").c_str());
+    rmdir(scene_.dir.c_str());
+  }
+
+  Scene scene_;
+};
+
+TEST_F(RestrictionsTest, TheKernelRefusesWhatARunGivesUpAndAllowsTheRest) {
+  struct Case {
+    const char* what;
+    Step step;
+    Attempt attempt;
+    int error;              // 0: allowed
+    long landlock_version;  // that the refusal needs, or 0
+    bool needs_seccomp;
+  };
+  constexpr Step kBefore = Step::kBeforeExchange;
+  constexpr Step kAfter = Step::kAfterExchange;
+  const Case cases[] = {
+      {"start a program", kBefore, StartProgram, EACCES, 1, false},
+      {"create a file", kBefore, CreateFile, EACCES, 1, false},
+      {"create a file opened for reading", kBefore, CreateFileOpenedForReading, EACCES, 1, false},
+      {"open a file for writing", kBefore, OpenForWriting, EACCES, 1, false},
+      {"truncate a file", kBefore, Truncate, EACCES, 3, false},
+      {"rename a file", kBefore, Rename, EACCES, 1, false},
+      {"remove a file", kBefore, Remove, EACCES, 1, false},
+      {"make a directory", kBefore, MakeDirectory, EACCES, 1, false},
+      {"read a file", kBefore, ReadFile, 0, 0, false},
+      {"list a directory", kBefore, ListDirectory, 0, 0, false},
+      {"write to a descriptor open before", kBefore, WriteOpenDescriptor, 0, 0, false},
+      {"connect for the exchange", kBefore, Connect, 0, 0, false},
+      {"start a program after the exchange", kAfter, StartProgram, EACCES, 1, false},
+      {"create a file after the exchange", kAfter, CreateFile, EACCES, 1, false},
+      {"connect after the exchange", kAfter, Connect, EPERM, 0, true},
+      {"connect a socket made before", kAfter, ConnectMadeSocket, EPERM, 0, true},
+      {"bind a socket made before", kAfter, BindMadeSocket, EPERM, 0, true},
+      {"make a datagram socket", kAfter, MakeDatagramSocket, EPERM, 0, true},
+      {"read a file after the exchange", kAfter, ReadFile, 0, 0, false},
+      {"list a directory after the exchange", kAfter, ListDirectory, 0, 0, false},
+      {"write to a descriptor open before, after the exchange", kAfter, WriteOpenDescriptor, 0, 0,
+       false},
+  };
+  const long landlock_version = std::max(LandlockVersion(), 0L);  // 0: none
+  const bool has_seccomp_filters = HasSeccompFilters();
+  int judged = 0;
+  for (const Case& c : cases) {
+    // A kernel without the mechanism allows what it would refuse: the run goes on as before.
+    if (c.landlock_version > landlock_version || (c.needs_seccomp && !has_seccomp_filters)) {
+      continue;
+    }
+    EXPECT_EQ(ErrorInChild(scene_, c.step, c.attempt), c.error) << c.what;
+    ++judged;
+  }
+  if (landlock_version < 1 || !has_seccomp_filters) {
+    GTEST_SKIP() << "judged " << judged << " attempts: Landlock version " << landlock_version
+                 << (has_seccomp_filters ? "" : ", no seccomp filters");
+  }
+}
+
+}  // namespace
+}  // namespace quorvant
