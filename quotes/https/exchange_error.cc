@@ -27,8 +27,11 @@ std::string Cause(const RequestFailure& failure) {
     return "the answer's head has a line longer than libcurl accepts (" +
            std::to_string(CURL_MAX_HTTP_HEADER) + " bytes)";
   }
-  // Worded here: libcurl's words on a refused certificate changed with 8.
-  if (failure.code == CURLE_PEER_FAILED_VERIFICATION && failure.verify_result != X509_V_OK) {
+  // Worded here: libcurl's words on a refused certificate changed with 8. Until libcurl has read
+  // the verification's result it reports 1, which it keeps when its own check of the host name,
+  // made first, refuses: that refusal is in libcurl's words.
+  if (failure.code == CURLE_PEER_FAILED_VERIFICATION && failure.verify_result != X509_V_OK &&
+      failure.verify_result != X509_V_ERR_UNSPECIFIED) {
     return "SSL certificate problem: " + CertificateProblem(failure.verify_result);
   }
   if (!failure.curl_message.empty()) return failure.curl_message;

@@ -150,6 +150,37 @@ TEST(HttpsClientCertificateTest, RefusesAHostNamedOnlyInTheSubjectsCommonName) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A trusted certificate for another host is refused by libcurl's check of the name, after the
+// handshake, in libcurl's words: they say which name did not match, and libcurl 8 calls an IP
+// address one.
+TEST(HttpsClientCertificateTest, SaysWhichHostTheCertificateDoesNotName) {
+  const struct {
+    std::string subject_alt_names;
+    std::string host;
+    std::string target_in_curl_8;  // libcurl 7.88 says "host name"
+  } cases[] = {
+      {"DNS:bank.example", "localhost", "hostname"},
+      {"IP:127.0.0.1", "localhost", "hostname"},
+      {"DNS:localhost", "127.0.0.1", "ipv4 address"},
+  };
+  for (const auto& c : cases) {
+    const TestCertificates served =
+        MakeTestCertificates({.subject_alt_names = c.subject_alt_names});
+    const TlsTestServer server(served.server_pem, served.server_key_pem, {Answer(200, kBody)});
+    const std::string roots = EmbeddableRoots(served.ca_pem);
+    HttpsClient client(roots);
+    const std::string url = "https://" + c.host + ":" + std::to_string(server.port()) + "/";
+    const std::string refused =
+        "Post \"" + url + "\": SSL: no alternative certificate subject name matches target ";
+    const std::string quoted_host = " '" + c.host + "'";
+    EXPECT_THAT(client.PostEmpty(url, {}).error,
+                Optional(AnyOf(refused + "host name" + quoted_host,
+                               refused + c.target_in_curl_8 + quoted_host)))
+        << c.subject_alt_names;
+    EXPECT_TRUE(server.requests().empty());
+  }
+}
+
 // A server of TLS 1.0 or 1.1 is refused in the handshake; LibreSSL cannot be one, so the offer
 // itself shows it under every library.
 TEST_F(HttpsClientTest, OffersTls12AndNewerOnly) {

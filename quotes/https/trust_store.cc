@@ -95,7 +95,7 @@ int RequireSubjectAltName(X509_STORE_CTX* context) {
   }
   GENERAL_NAMES_free(names);
   if (names_a_host) return 1;
-  X509_STORE_CTX_set_error(context, undecoded ? X509_V_ERR_UNSPECIFIED : kNoSubjectAltName);
+  X509_STORE_CTX_set_error(context, undecoded ? X509_V_ERR_OUT_OF_MEM : kNoSubjectAltName);
   return 0;
 }
 
