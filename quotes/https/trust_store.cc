@@ -106,6 +106,27 @@ std::string CertificateProblem(long verify_result) {
     return "the certificate names no host in subjectAltName (its subject's common name does not "
            "count)";
   }
+  // The errors that OpenSSL 3 and LibreSSL word differently, in OpenSSL 3's words, so that a
+  // refusal reads the same with either library.
+  struct Words {
+    long verify_result;
+    const char* text;
+  };
+  static constexpr Words kWords[] = {
+      {X509_V_ERR_UNSPECIFIED, "unspecified certificate verification error"},
+      {X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, "self-signed certificate"},
+      {X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, "self-signed certificate in certificate chain"},
+      {X509_V_ERR_INVALID_PURPOSE, "unsuitable certificate purpose"},
+      {X509_V_ERR_DIFFERENT_CRL_SCOPE, "different CRL scope"},
+      {X509_V_ERR_UNSUPPORTED_EXTENSION_FEATURE, "unsupported extension feature"},
+      {X509_V_ERR_HOSTNAME_MISMATCH, "hostname mismatch"},
+      {X509_V_ERR_EMAIL_MISMATCH, "email address mismatch"},
+      {X509_V_ERR_INVALID_CALL, "invalid certificate verification context"},
+      {X509_V_ERR_STORE_LOOKUP, "issuer certificate lookup error"},
+  };
+  for (const Words& words : kWords) {
+    if (words.verify_result == verify_result) return words.text;
+  }
   return X509_verify_cert_error_string(verify_result);
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "quotes/https/https_client.h"
@@ -249,6 +250,24 @@ TEST(TrustStoreTest, ReplacesTheRootsTheContextHeld) {
   EXPECT_EQ(HeldCount(store), 1);
   EXPECT_FALSE(trusted());
   SSL_CTX_free(context);
+}
+
+// A refusal reads the same with either TLS library: where their words differ, ours stand.
+TEST(CertificateProblemTest, WordsARefusalAlikeUnderEitherLibrary) {
+  const std::pair<long, std::string> cases[] = {
+      {X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, "self-signed certificate"},
+      {X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, "self-signed certificate in certificate chain"},
+      {X509_V_ERR_INVALID_PURPOSE, "unsuitable certificate purpose"},
+      {X509_V_ERR_HOSTNAME_MISMATCH, "hostname mismatch"},
+      {X509_V_ERR_STORE_LOOKUP, "issuer certificate lookup error"},
+      {X509_V_ERR_CERT_HAS_EXPIRED, "certificate has expired"},  // the libraries agree
+      {kNoSubjectAltName,
+       "the certificate names no host in subjectAltName (its subject's common name does not "
+       "count)"},
+  };
+  for (const auto& [verify_result, words] : cases) {
+    EXPECT_EQ(CertificateProblem(verify_result), words) << verify_result;
+  }
 }
 
 // Both run inside someone else's work (a verification, a program): they may neither take away
