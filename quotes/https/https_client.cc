@@ -1,14 +1,17 @@
 #include "quotes/https/https_client.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <optional>
 #include <utility>
 
+#include "quotes/https/allocation_watch.h"
 #include "quotes/https/body_reader.h"
 #include "quotes/https/curl_options.h"
 #include "quotes/https/exchange_error.h"
@@ -23,10 +26,15 @@ struct HeaderListDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
+// libcurl gives back null when it could not add a line, and leaves the list as it was.
 HeaderList CurlHeaderList(const std::vector<std::string>& lines) {
-  curl_slist* list = nullptr;
-  for (const std::string& line : lines) list = curl_slist_append(list, line.c_str());
-  return HeaderList(list);
+  HeaderList list;
+  for (const std::string& line : lines) {
+    curl_slist* head = curl_slist_append(list.get(), line.c_str());
+    if (head == nullptr) throw std::bad_alloc();
+    if (!list) list.reset(head);  // a list once begun keeps its head
+  }
+  return list;
 }
 
 HttpsResponse Failure(std::string error) { return {{}, std::move(error)}; }
@@ -58,6 +66,7 @@ struct Reception {
   std::optional<BodyReader> reader;  // from the first byte of the body on
   // What stopped a callback that could not go on: a fixed text, or the reader's error.
   const char* callback_error = nullptr;
+  bool out_of_memory = false;  // a callback could not allocate
 
   bool gzip() const { return encoding_lines == 1 && AsciiLowercase(encoding) == "gzip"; }
   // Whether the answer sends the exchange on to another request.
@@ -90,9 +99,10 @@ void OnHeaderLineOf(Reception& reception, std::string_view line) {
 CURLcode InstallTrustStore(CURL*, void* ssl_ctx, void* user) noexcept {
   auto& reception = *static_cast<Reception*>(user);
   if (!reception.trust_store->InstallInto(static_cast<SSL_CTX*>(ssl_ctx))) {
-    reception.callback_error = "OpenSSL could not build the trust store";
+    reception.out_of_memory = true;
     return CURLE_OUT_OF_MEMORY;
   }
+  WatchTlsAllocations(static_cast<SSL_CTX*>(ssl_ctx));
   return CURLE_OK;
 }
 
@@ -101,8 +111,8 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
   try {
     OnHeaderLineOf(reception, std::string_view(data, size * count));
     return size * count;
-  } catch (const std::exception&) {
-    reception.callback_error = "out of memory reading the answer's head";
+  } catch (const std::exception&) {  // only running out of memory throws here
+    reception.out_of_memory = true;
     return 0;
   }
 }
@@ -118,8 +128,8 @@ std::size_t OnBodyData(char* data, std::size_t size, std::size_t count, void* us
     }
     if (reception.reader->Take(std::string_view(data, size * count))) return size * count;
     reception.callback_error = reception.reader->error().c_str();
-  } catch (const std::exception&) {
-    reception.callback_error = "out of memory reading the body";
+  } catch (const std::exception&) {  // only running out of memory throws here
+    reception.out_of_memory = true;
   }
   return 0;
 }
@@ -156,6 +166,15 @@ std::string LocationOf(CURL* curl) {
   return value;
 }
 
+// Whether a failed request ran out of memory, in whatever words libcurl and OpenSSL said it.
+bool RanOutOfMemory(CURL* curl, unsigned long failed_before) {
+  NoteQueuedTlsErrors();
+  if (FailedAllocations() != failed_before) return true;
+  long verify_result = X509_V_OK;
+  curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify_result);
+  return verify_result == X509_V_ERR_OUT_OF_MEM;
+}
+
 // Sends the request that chain stands at, with head_lines, and gathers its answer in reception;
 // why it failed, when it did.
 std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
@@ -168,13 +187,22 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
     failure.code = CURLE_BAD_FUNCTION_ARGUMENT;
     return failure;
   }
+  const unsigned long failed_before = FailedAllocations();
+  // What OpenSSL queues from here on is this request's, and so is an ENOMEM, which the C library
+  // leaves when an allocation fails that OpenSSL words as another failure.
+  ERR_clear_error();
+  errno = 0;
   failure.code = curl_easy_perform(curl);
+  const bool enomem = errno == ENOMEM;
   if (failure.code == CURLE_OK && reception.reader && !reception.reader->Finish()) {
     failure.code = CURLE_READ_ERROR;
     reception.callback_error = reception.reader->error().c_str();
   }
   if (reception.head_complete) reception.location = LocationOf(curl);
   if (failure.code == CURLE_OK) return std::nullopt;
+  if (reception.out_of_memory || enomem || RanOutOfMemory(curl, failed_before)) {
+    throw std::bad_alloc();
+  }
   if (reception.callback_error != nullptr) failure.reason = reception.callback_error;
   failure.curl_message = error_buffer;
   failure.head_complete = reception.head_complete;
@@ -187,7 +215,11 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
 // as running out of memory.
 CURL* NewTransferHandle() {
   if (OSSL_LIB_CTX_get0_global_default() == nullptr) throw std::bad_alloc();
-  return curl_easy_init();
+  WatchLibcurlAllocations();
+  const unsigned long failed_before = FailedAllocations();
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr && FailedAllocations() != failed_before) throw std::bad_alloc();
+  return curl;
 }
 
 }  // namespace
