@@ -200,7 +200,12 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
   }
   if (reception.head_complete) reception.location = LocationOf(curl);
   if (failure.code == CURLE_OK) return std::nullopt;
-  if (reception.out_of_memory || enomem || RanOutOfMemory(curl, failed_before)) {
+  // libcurl says CURLE_OUT_OF_MEMORY without a word of its own only for a head line beyond its
+  // limit, which stops the head before it is complete.
+  const bool head_line_too_long =
+      failure.code == CURLE_OUT_OF_MEMORY && !reception.head_complete && error_buffer[0] == '\0';
+  if (reception.out_of_memory || enomem || RanOutOfMemory(curl, failed_before) ||
+      (failure.code == CURLE_OUT_OF_MEMORY && !head_line_too_long)) {
     throw std::bad_alloc();
   }
   if (reception.callback_error != nullptr) failure.reason = reception.callback_error;
