@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails every allocation of each way through the program against the loopback bank in turn, once
 # and onward, and prints how the runs ended, path by path (docs/out-of-memory.md keeps the latest
-# figures). The suite runs a part of the same sweeps; this is the whole, about 150,000 runs.
+# figures). The suite runs a part of the same sweeps; this is the whole, about 153,000 runs.
 #   tools/alloc_sweep.sh [WORKERS]
 # WORKERS sweeps (4 unless given) run at once, niced, each in a network and a /tmp of its own, so
 # that they neither wait for the loopback port nor take it from other runs. Exits with 1 when a
