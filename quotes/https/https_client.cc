@@ -57,6 +57,7 @@ struct Reception {
   CURL* curl;
   std::chrono::steady_clock::time_point deadline;
   bool head_complete = false;  // the final answer's head has arrived
+  bool head_begun = false;     // a line of an answer's head has arrived
   long status = 0;
   std::string location;  // empty when the answer has none
   // The Content-Encoding lines of the answer's head: only one that says "gzip" is inflated, so
@@ -76,6 +77,7 @@ struct Reception {
 };
 
 void OnHeaderLineOf(Reception& reception, std::string_view line) {
+  reception.head_begun = true;
   if (line.substr(0, 5) == "HTTP/") {  // the status line of another response head
     reception.encoding_lines = 0;
     reception.encoding.clear();
@@ -166,6 +168,13 @@ std::string LocationOf(CURL* curl) {
   return value;
 }
 
+// Whether this request set up a TLS connection of its own.
+bool Connected(CURL* curl) {
+  curl_off_t connected = 0;
+  curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &connected);
+  return connected > 0;
+}
+
 // Whether a failed request ran out of memory, in whatever words libcurl and OpenSSL said it.
 bool RanOutOfMemory(CURL* curl, unsigned long failed_before) {
   NoteQueuedTlsErrors();
@@ -200,10 +209,12 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
   }
   if (reception.head_complete) reception.location = LocationOf(curl);
   if (failure.code == CURLE_OK) return std::nullopt;
-  // libcurl says CURLE_OUT_OF_MEMORY without a word of its own only for a head line beyond its
-  // limit, which stops the head before it is complete.
-  const bool head_line_too_long =
-      failure.code == CURLE_OUT_OF_MEMORY && !reception.head_complete && error_buffer[0] == '\0';
+  // libcurl says CURLE_OUT_OF_MEMORY without a word of its own for a head line beyond its limit,
+  // which stops a head that has begun (or, as its first line, comes on a new connection), and
+  // also for some allocations of OpenSSL's that it makes before.
+  const bool head_line_too_long = failure.code == CURLE_OUT_OF_MEMORY && !reception.head_complete &&
+                                  error_buffer[0] == '\0' &&
+                                  (reception.head_begun || Connected(curl));
   if (reception.out_of_memory || enomem || RanOutOfMemory(curl, failed_before) ||
       (failure.code == CURLE_OUT_OF_MEMORY && !head_line_too_long)) {
     throw std::bad_alloc();
