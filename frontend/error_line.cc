@@ -1,8 +1,11 @@
 #include "frontend/error_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "textwidth/char_data.h"
 #include "textwidth/utf8.h"
@@ -67,8 +70,21 @@ void WriteErrorLine(OutputStream& err, std::string_view error) {
 }
 
 void LoadTimeZone() {
-  // The first conversion reads the zone's file and keeps its names; later ones reuse them.
+  // The first conversion reads the zone's file and keeps its names; later ones reuse them. The C
+  // library falls back on UTC without a word when it cannot allocate, leaving ENOMEM behind, and
+  // keeps that until TZ changes: TZ taken away and given back makes it read the zone again.
+  errno = 0;
   LocalTimeNow();
+  if (errno != ENOMEM) return;
+  if (const char* zone = std::getenv("TZ")) {
+    const std::string kept = zone;
+    unsetenv("TZ");
+    tzset();
+    if (setenv("TZ", kept.c_str(), 1) != 0) throw std::bad_alloc();
+  }
+  errno = 0;
+  tzset();
+  if (errno == ENOMEM) throw std::bad_alloc();
 }
 
 void WriteOutOfMemoryLine(OutputStream& err) {

@@ -21,7 +21,8 @@ std::string FormatErrorLine(std::string_view error, const std::tm& local_time);
 void WriteErrorLine(OutputStream& err, std::string_view error);
 
 // Loads the time zone, so that stamping a line later allocates nothing: call it before anything
-// can run out of memory.
+// else can run out of memory. Throws std::bad_alloc when the zone could not be loaded for want
+// of memory.
 void LoadTimeZone();
 
 // Writes the error line "out of memory" as WriteErrorLine does, but made on the stack: it

@@ -18,12 +18,12 @@ extern "C" const char quorvant_roots_end[];
 int main(int argc, char** argv) {
   using namespace quorvant;
   RestrictBeforeExchange();
-  LoadTimeZone();
   // Standard output gathers the table's lines; standard error speaks at once, and so can say
   // that memory ran out without any.
   FileDescriptorStream out(STDOUT_FILENO, std::size_t{64} << 10);
   FileDescriptorStream err(STDERR_FILENO);
   try {
+    LoadTimeZone();
     const Invocation invocation{std::vector<std::string>(argv, argv + argc),
                                 EnvironmentFrom(environ), out, err};
     const AuthorContacts contacts{QUORVANT_AUTHOR_URL, QUORVANT_AUTHOR_QQ, QUORVANT_AUTHOR_EMAIL};

@@ -5,40 +5,50 @@
 namespace quorvant {
 namespace {
 
-TEST(SiteOfTest, IsTheInnermostFramePastTheCLibraryAndTheShim) {
+TEST(KnownTlsFaultTest, IsKnownByTheTlsLibrarysInnermostFrames) {
   // The shim's handler and glibc's heap check aborting in a free, as backtrace_symbols_fd writes.
   const std::string abort =
       "/b/testing/liballocation_failure_shim.so(+0x1a2b)[0x7f0000001a2b]\n"
       "/lib/x86_64-linux-gnu/libc.so.6(+0x3bfd0)[0x7f000003bfd0]\n"
       "/lib/x86_64-linux-gnu/libc.so.6(abort+0xd3)[0x7f0000026472]\n"
-      "/lib/x86_64-linux-gnu/libc.so.6(+0x9af5f)[0x7f000009af5f]\n";
+      "/lib/x86_64-linux-gnu/libc.so.6(__libc_free+0x6f)[0x7f000009af5f]\n";
+  const std::string verify =
+      "/p/lib/libcrypto.so.57(EVP_DigestVerify+0xb3)[0x7f10000909e3]\n"
+      "/p/lib/libcrypto.so.57(ASN1_item_verify+0x1e8)[0x7f10000234e8]\n";
   const struct {
     std::string stack;
-    CrashSite site;
+    bool known;
   } cases[] = {
-      {abort + "/p/lib/libcrypto.so.57(+0x8c1f0)[0x7f100008c1f0]\n"
-               "/p/lib/libcrypto.so.57(i2d_ECDSA_SIG+0x2a)[0x7f1000090a2a]\n",
-       {"libcrypto.so.57", "+0x8c1f0"}},
-      {"/p/lib/libcrypto.so.57(X509_chain_up_ref+0x33)[0x7f1000120033]\n",
-       {"libcrypto.so.57", "X509_chain_up_ref"}},
-      // The program's own code, then the TLS library that called it.
-      {abort + "/b/frontend/quorvant_loopback(+0x1f3a4)[0x55000001f3a4]\n"
-               "/p/lib/libssl.so.60(SSL_read+0x10)[0x7f2000001010]\n",
-       {"", "+0x1f3a4"}},
-      {"/p/lib/libcurl.so.4(curl_easy_perform+0x5e)[0x7f300000105e]\n",
-       {"libcurl.so.4", "curl_easy_perform"}},
-      {"garbled\n/p/lib/libcrypto.so.57(+0x10)[0x7f1000000010]\n", {"", "??"}},
-      {"", {"", "??"}},
+      {abort + "/p/lib/libcrypto.so.57(+0x87b3c)[0x7f1000087b3c]\n" + verify +
+           "/b/frontend/quorvant(+0x258fb)[0x5500000258fb]\n",
+       true},
+      {"/p/lib/libcrypto.so.57(CRYPTO_add_lock+0x30)[0x7f1000120030]\n"
+       "/p/lib/libcrypto.so.57(X509_up_ref+0x19)[0x7f1000120019]\n"
+       "/p/lib/libcrypto.so.57(X509_chain_up_ref+0x33)[0x7f1000120033]\n",
+       true},
+      {"/p/lib/libssl.so.60(+0x38407)[0x7f2000038407]\n"
+       "/p/lib/libssl.so.60(SSL_free+0xd8)[0x7f200002cbb8]\n"
+       "/p/lib/libssl.so.60(SSL_new+0x2cc)[0x7f200002ca4c]\n"
+       "/p/lib/libcurl.so.4(+0x68fe9)[0x7f3000068fe9]\n",
+       true},
+      {"/lib/x86_64-linux-gnu/libc.so.6(pthread_rwlock_wrlock+0x10)[0x7f0000090010]\n"
+       "/lib/libcrypto.so.3(CRYPTO_THREAD_write_lock+0x9)[0x7f10002412a9]\n"
+       "/lib/libcrypto.so.3(+0x15b880)[0x7f100015b880]\n"
+       "/lib/libcrypto.so.3(CONF_modules_load+0x325)[0x7f100015ac95]\n",
+       true},
+      // The same functions, but called in another order: not the fault.
+      {"/p/lib/libcrypto.so.57(X509_chain_up_ref+0x33)[0x7f1000120033]\n"
+       "/p/lib/libcrypto.so.57(X509_up_ref+0x19)[0x7f1000120019]\n",
+       false},
+      // A crash in the TLS library elsewhere, as after the program freed what it only borrowed.
+      {abort + "/p/lib/libcrypto.so.57(X509_get0_pubkey+0x8)[0x7f1000130008]\n" + verify, false},
+      // The program's own code between the crash and the fault's functions.
+      {abort + "/b/frontend/quorvant(+0x1f3a4)[0x55000001f3a4]\n" + verify, false},
+      {"/p/lib/libcurl.so.4(curl_easy_perform+0x5e)[0x7f300000105e]\n" + verify, false},
+      {"garbled\n" + verify, false},
+      {"", false},
   };
-  for (const auto& c : cases) {
-    const CrashSite site = SiteOf(c.stack);
-    EXPECT_EQ(site.library, c.site.library) << c.stack;
-    EXPECT_EQ(site.function, c.site.function) << c.stack;
-  }
-  EXPECT_TRUE(IsTlsLibrary("libcrypto.so.57"));
-  EXPECT_TRUE(IsTlsLibrary("libssl.so.3"));
-  EXPECT_FALSE(IsTlsLibrary("libcurl.so.4"));
-  EXPECT_FALSE(IsTlsLibrary(""));
+  for (const auto& c : cases) EXPECT_EQ(KnownTlsFault(c.stack) != nullptr, c.known) << c.stack;
 }
 
 }  // namespace

@@ -316,9 +316,20 @@ void TlsTestServer::Serve(Connection& connection) {
       std::lock_guard lock(mutex_);
       requests_.push_back({request, alpn_offer, server_name ? server_name : ""});
     }
-    const ScriptedResponse& response = script_[std::min(answered_++, script_.size() - 1)];
-    if (!Respond(connection, response)) return;
+    if (!Respond(connection, ResponseTo(request))) return;
   }
+}
+
+const ScriptedResponse& TlsTestServer::ResponseTo(std::string_view request) {
+  if (script_.front().request_head.empty()) {
+    return script_[std::min(answered_++, script_.size() - 1)];
+  }
+  const std::string_view head = request.substr(0, request.find("\r\n\r\n") + 4);
+  for (const ScriptedResponse& response : script_) {
+    if (response.request_head == head) return response;
+  }
+  static const ScriptedResponse other_head = Answer(200, std::string(kOtherHeadAnswer));
+  return other_head;
 }
 
 // Reads one request, head and body. Gives up when the client hangs up, when the server stops, or

@@ -30,9 +30,19 @@ struct ScriptedResponse {
   // No Content-Length: send the (compressed) body again and again until the client hangs up, the
   // server stops or kEndlessBodyLimit has passed, then close the connection.
   bool endless_body = false;
+  // When not empty, this response goes only to a request whose head, through its blank line, is
+  // exactly this text.
+  std::string request_head;
 };
 
 inline constexpr std::chrono::seconds kEndlessBodyLimit{30};
+
+// The body that answers a request whose head no response names: a quote that no other answer
+// holds.
+inline constexpr std::string_view kOtherHeadAnswer =
+    R"({"code":0,"message":"success","data":[{"currencyType":"999","currencyCHName":"请求头不同",)"
+    R"("currencyENName":"XXX","reference":"1.00","foreignBuy":"1.00","foreignSell":"1.00",)"
+    R"("cashBuy":"1.00","cashSell":"1.00","publishDate":"2000-01-01","publishTime":"00:00:00"}]})";
 
 // The gzip coding of copies copies of data, one after the other. data is compressed only once,
 // so that a small text can stand for gigabytes.
@@ -52,7 +62,10 @@ struct CapturedRequest {
 
 // An HTTPS server on 127.0.0.1 run on a thread of its own, for tests. It answers the requests it
 // receives with the scripted responses in turn, the last one again once the script is used up,
-// and records every request. It serves one connection at a time and stops when destroyed.
+// and records every request. When the responses name the request heads they are for, each
+// request gets the one that names its head instead, and a request with any other head gets
+// kOtherHeadAnswer, so that a damaged request cannot pass for the right one. It serves one
+// connection at a time and stops when destroyed.
 class TlsTestServer {
  public:
   // certificate_pem: the server's certificate, then any it presents with it. port 0 takes an
@@ -75,6 +88,7 @@ class TlsTestServer {
 
   void Run();
   void Serve(Connection& connection);
+  const ScriptedResponse& ResponseTo(std::string_view request);
   bool ReadRequest(Connection& connection, std::string& request);
   bool Respond(Connection& connection, const ScriptedResponse& response);
   bool Write(Connection& connection, std::string_view bytes);

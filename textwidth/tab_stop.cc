@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,6 +150,8 @@ bool IsProjectDirectory(const std::filesystem::path& cwd) {
     }
     if (HasSourceSuffix(name)) return true;
   }
+  // A directory that cannot be read holds nothing that counts; one read short of memory may.
+  if (error == std::errc::not_enough_memory) throw std::bad_alloc();
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "textwidth/escape_sequence.h"
@@ -168,6 +169,8 @@ int TabStopWidth() {
   static const int width = [] {
     std::error_code error;
     const std::filesystem::path cwd = std::filesystem::current_path(error);
+    // Without memory the directory is unknown, not missing: its .editorconfig may set the width.
+    if (error == std::errc::not_enough_memory) throw std::bad_alloc();
     return DetectTabStopWidth(tab_stop_environment, error ? std::filesystem::path() : cwd);
   }();
   return width;

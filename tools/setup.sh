@@ -33,6 +33,7 @@ if [[ $command == package ]]; then
   packages+=(dpkg-dev file)                       # build flags, Depends from the libraries
 elif [[ $command != run ]]; then
   packages+=(openssl libgtest-dev libgmock-dev)   # test certificates, the test framework
+  packages+=(tzdata)                              # a zone far from UTC for the sweep
   # The Unicode data check runs on Node.js; a machine may already have it from elsewhere.
   command -v npm >/dev/null || packages+=(nodejs npm)
 fi

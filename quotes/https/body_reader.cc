@@ -1,6 +1,7 @@
 #include "quotes/https/body_reader.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "quotes/https/huge_pages.h"
@@ -41,9 +42,9 @@ bool BodyReader::Finish() {
 
 bool BodyReader::Inflate(std::string_view piece) {
   if (!inflater_ready_) {
-    if (inflateInit2(&inflater_, kGzipWindowBits) != Z_OK) {
-      return Fail("gzip: cannot start decompressing");
-    }
+    const int started = inflateInit2(&inflater_, kGzipWindowBits);
+    if (started == Z_MEM_ERROR) throw std::bad_alloc();
+    if (started != Z_OK) return Fail("gzip: cannot start decompressing");
     inflater_ready_ = true;
   }
   inflater_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
@@ -58,6 +59,7 @@ bool BodyReader::Inflate(std::string_view piece) {
     inflater_.next_out = reinterpret_cast<Bytef*>(out);
     inflater_.avail_out = sizeof out;
     const int result = inflate(&inflater_, Z_NO_FLUSH);
+    if (result == Z_MEM_ERROR) throw std::bad_alloc();
     if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
       return Fail(std::string("gzip: ") + (inflater_.msg ? inflater_.msg : "invalid data"));
     }

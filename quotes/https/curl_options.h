@@ -8,7 +8,8 @@ namespace quorvant {
 
 // Sets options on a libcurl handle and keeps the first refusal: the client's guarantees (no
 // proxy, HTTP/1.1 only, TLS 1.2 or later, its own roots) rest on every option taking effect, so a
-// refused one must fail the exchange rather than leave it weaker.
+// refused one must fail the exchange rather than leave it weaker. An option that libcurl could not
+// take for want of memory throws std::bad_alloc.
 class CurlOptions {
  public:
   explicit CurlOptions(CURL* curl) : curl_(curl) {}

@@ -6,11 +6,13 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <optional>
 #include <utility>
 
+#include "quotes/https/allocation_watch.h"
 #include "quotes/https/body_reader.h"
 #include "quotes/https/curl_options.h"
 #include "quotes/https/exchange_error.h"
@@ -25,10 +27,15 @@ struct HeaderListDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
+// libcurl gives back null when it could not add a line, and leaves the list as it was.
 HeaderList CurlHeaderList(const std::vector<std::string>& lines) {
-  curl_slist* list = nullptr;
-  for (const std::string& line : lines) list = curl_slist_append(list, line.c_str());
-  return HeaderList(list);
+  HeaderList list;
+  for (const std::string& line : lines) {
+    curl_slist* head = curl_slist_append(list.get(), line.c_str());
+    if (head == nullptr) throw std::bad_alloc();
+    if (!list) list.reset(head);  // a list once begun keeps its head
+  }
+  return list;
 }
 
 HttpsResponse Failure(std::string error) { return {{}, std::move(error)}; }
@@ -51,6 +58,7 @@ struct Reception {
   CURL* curl;
   std::chrono::steady_clock::time_point deadline;
   bool head_complete = false;  // the final answer's head has arrived
+  bool head_begun = false;     // a line of an answer's head has arrived
   long status = 0;
   std::string location;  // empty when the answer has none
   // The Content-Encoding lines of the answer's head: only one that says "gzip" is inflated, so
@@ -60,6 +68,7 @@ struct Reception {
   std::optional<BodyReader> reader;  // from the first byte of the body on
   // What stopped a callback that could not go on: a fixed text, or the reader's error.
   const char* callback_error = nullptr;
+  bool out_of_memory = false;  // a callback could not allocate
 
   bool gzip() const { return encoding_lines == 1 && AsciiLowercase(encoding) == "gzip"; }
   // Whether the answer sends the exchange on to another request.
@@ -69,6 +78,7 @@ struct Reception {
 };
 
 void OnHeaderLineOf(Reception& reception, std::string_view line) {
+  reception.head_begun = true;
   if (line.substr(0, 5) == "HTTP/") {  // the status line of another response head
     reception.encoding_lines = 0;
     reception.encoding.clear();
@@ -92,9 +102,10 @@ void OnHeaderLineOf(Reception& reception, std::string_view line) {
 CURLcode InstallTrustStore(CURL*, void* ssl_ctx, void* user) noexcept {
   auto& reception = *static_cast<Reception*>(user);
   if (!reception.trust_store->InstallInto(static_cast<SSL_CTX*>(ssl_ctx))) {
-    reception.callback_error = "OpenSSL could not build the trust store";
+    reception.out_of_memory = true;
     return CURLE_OUT_OF_MEMORY;
   }
+  WatchTlsAllocations(static_cast<SSL_CTX*>(ssl_ctx));
   return CURLE_OK;
 }
 
@@ -103,8 +114,8 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
   try {
     OnHeaderLineOf(reception, std::string_view(data, size * count));
     return size * count;
-  } catch (const std::exception&) {
-    reception.callback_error = "out of memory reading the answer's head";
+  } catch (const std::exception&) {  // only running out of memory throws here
+    reception.out_of_memory = true;
     return 0;
   }
 }
@@ -120,8 +131,8 @@ std::size_t OnBodyData(char* data, std::size_t size, std::size_t count, void* us
     }
     if (reception.reader->Take(std::string_view(data, size * count))) return size * count;
     reception.callback_error = reception.reader->error().c_str();
-  } catch (const std::exception&) {
-    reception.callback_error = "out of memory reading the body";
+  } catch (const std::exception&) {  // only running out of memory throws here
+    reception.out_of_memory = true;
   }
   return 0;
 }
@@ -158,6 +169,22 @@ std::string LocationOf(CURL* curl) {
   return value;
 }
 
+// Whether this request set up a TLS connection of its own.
+bool Connected(CURL* curl) {
+  curl_off_t connected = 0;
+  curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &connected);
+  return connected > 0;
+}
+
+// Whether a failed request ran out of memory, in whatever words libcurl and OpenSSL said it.
+bool RanOutOfMemory(CURL* curl, unsigned long failed_before) {
+  NoteQueuedTlsErrors();
+  if (FailedAllocations() != failed_before) return true;
+  long verify_result = X509_V_OK;
+  curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify_result);
+  return verify_result == X509_V_ERR_OUT_OF_MEM;
+}
+
 // Sends the request that chain stands at, with head_lines, and gathers its answer in reception;
 // why it failed, when it did.
 std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
@@ -170,13 +197,29 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
     failure.code = CURLE_BAD_FUNCTION_ARGUMENT;
     return failure;
   }
+  const unsigned long failed_before = FailedAllocations();
+  // What OpenSSL queues from here on is this request's, and so is an ENOMEM, which the C library
+  // leaves when an allocation fails that OpenSSL words as another failure.
+  ERR_clear_error();
+  errno = 0;
   failure.code = curl_easy_perform(curl);
+  const bool enomem = errno == ENOMEM;
   if (failure.code == CURLE_OK && reception.reader && !reception.reader->Finish()) {
     failure.code = CURLE_READ_ERROR;
     reception.callback_error = reception.reader->error().c_str();
   }
   if (reception.head_complete) reception.location = LocationOf(curl);
   if (failure.code == CURLE_OK) return std::nullopt;
+  // libcurl says CURLE_OUT_OF_MEMORY without a word of its own for a head line beyond its limit,
+  // which stops a head that has begun (or, as its first line, comes on a new connection), and
+  // also for some allocations of OpenSSL's that it makes before.
+  const bool head_line_too_long = failure.code == CURLE_OUT_OF_MEMORY && !reception.head_complete &&
+                                  error_buffer[0] == '\0' &&
+                                  (reception.head_begun || Connected(curl));
+  if (reception.out_of_memory || enomem || RanOutOfMemory(curl, failed_before) ||
+      (failure.code == CURLE_OUT_OF_MEMORY && !head_line_too_long)) {
+    throw std::bad_alloc();
+  }
   if (reception.callback_error != nullptr) failure.reason = reception.callback_error;
   failure.curl_message = error_buffer;
   failure.head_complete = reception.head_complete;
@@ -186,22 +229,23 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
 
 #ifdef LIBRESSL_VERSION_NUMBER  // its own loading of its configuration may end the process
 // LibreSSL loads its configuration file when libcurl first initialises it, and calls exit(1) when
-// that fails, for want of memory among others. Loaded here first in the same way, a failure is
-// seen; libcurl's initialisation then loads nothing. A configuration that names LibreSSL's one
-// module, oid_section, which only LibreSSL can register, is still left to LibreSSL.
+// that fails, for want of memory among others. Loaded here first, a failed allocation ends the run
+// as running out of memory; a file that does not load for another reason (a syntax error, a module
+// that only LibreSSL's own loading registers) is passed over, as OpenSSL 3 passes over one. Either
+// way libcurl's initialisation then loads nothing.
 void LoadTlsConfiguration() {
   static bool loaded = false;
   if (loaded) return;
   ERR_set_mark();
-  const bool ours =
+  errno = 0;
+  const unsigned long failed_before = FailedAllocations();
+  const bool failed =
       CONF_modules_load_file(nullptr, nullptr,
-                             CONF_MFLAGS_DEFAULT_SECTION | CONF_MFLAGS_IGNORE_MISSING_FILE) > 0;
-  const bool unknown_module = ERR_GET_REASON(ERR_peek_last_error()) == CONF_R_UNKNOWN_MODULE_NAME;
+                             CONF_MFLAGS_DEFAULT_SECTION | CONF_MFLAGS_IGNORE_MISSING_FILE) <= 0;
+  if (failed) NoteQueuedTlsErrors();
   ERR_pop_to_mark();
-  if (!ours && !unknown_module) throw std::bad_alloc();
-  if (ours && OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) != 1) {
-    throw std::bad_alloc();
-  }
+  if (failed && (errno == ENOMEM || FailedAllocations() != failed_before)) throw std::bad_alloc();
+  if (OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) != 1) throw std::bad_alloc();
   loaded = true;
 }
 #endif
@@ -217,7 +261,11 @@ CURL* NewTransferHandle() {
 #ifdef LIBRESSL_VERSION_NUMBER
   LoadTlsConfiguration();
 #endif
-  return curl_easy_init();
+  WatchLibcurlAllocations();
+  const unsigned long failed_before = FailedAllocations();
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr && FailedAllocations() != failed_before) throw std::bad_alloc();
+  return curl;
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ class RedirectChain {
   // Whether an answer of status leads on, when it names a location.
   static bool IsRedirect(long status);
 
-  // Begins at url; the exchange's error when url does not parse.
+  // Begins at url; the exchange's error when url does not parse. Here and in Follow, libcurl
+  // running out of memory throws std::bad_alloc.
   std::optional<std::string> Start(const std::string& url);
 
   // Moves on to location, which the answer of status to the current request named (relative to
@@ -33,8 +34,9 @@ class RedirectChain {
   struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
   };
+  static CURLU* NewUrl();  // throws std::bad_alloc when libcurl could not make one
 
-  std::unique_ptr<CURLU, UrlDeleter> target_{curl_url()};
+  std::unique_ptr<CURLU, UrlDeleter> target_{NewUrl()};
   std::string url_;
   bool post_ = true;
   int followed_ = 0;

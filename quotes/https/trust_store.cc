@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -178,19 +179,30 @@ bool TrustStore::InstallInto(SSL_CTX* context) {
 }
 
 void TrustStore::AddRootsNamed(X509_NAME* name) {
+  // OpenSSL gives 0 for a hash it could not compute, and a real one is 0 for one name in 2^32.
   const unsigned long hash = X509_NAME_hash(name);
   X509_STORE* store = get();
-  if (store == nullptr || !hashes_added_.insert(hash).second) return;
-  ERR_set_mark();  // a root that does not decode, or one added before, is no error of the caller's
-  ForEachRoot(roots_, [&](std::uint32_t subject_hash, std::string_view der) {
-    if (subject_hash != hash) return;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
-    if (const Certificate root{d2i_X509(nullptr, &bytes, static_cast<long>(der.size()))}) {
-      X509_STORE_add_cert(store, root.get());
+  if (hash == 0 || store == nullptr) throw std::bad_alloc();
+  if (!hashes_added_.insert(hash).second) return;
+  ERR_set_mark();  // a root that does not decode is no error of the caller's
+  try {
+    ForEachRoot(roots_, [&](std::uint32_t subject_hash, std::string_view der) {
+      if (subject_hash != hash) return;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
+      errno = 0;  // the C library's allocation sets ENOMEM when it fails, decoding never does
+      const Certificate root{d2i_X509(nullptr, &bytes, static_cast<long>(der.size()))};
+      if (!root && errno == ENOMEM) throw std::bad_alloc();
+      if (!root) return;
+      // Adding a root twice succeeds: only running out of memory makes it fail.
+      if (X509_STORE_add_cert(store, root.get()) != 1) throw std::bad_alloc();
       // A root issued by another is trusted only through that one.
       AddRootsNamed(X509_get_issuer_name(root.get()));
-    }
-  });
+    });
+  } catch (const std::bad_alloc&) {
+    ERR_pop_to_mark();
+    hashes_added_.erase(hash);  // asked again, they are added again
+    throw;
+  }
   ERR_pop_to_mark();
 }
 

@@ -45,7 +45,8 @@ class TrustStore {
   bool InstallInto(SSL_CTX* context);
 
   // Adds the roots whose subject has the hash of name, and the roots that issued those, unless
-  // that hash was asked for before.
+  // that hash was asked for before. A root that does not decode is passed over; one that could
+  // not be decoded or added for want of memory throws std::bad_alloc.
   void AddRootsNamed(X509_NAME* name);
 
   // Verifies context, made on get()'s store, as X509_verify_cert does, once the store holds the

@@ -1,0 +1,66 @@
+#include "quotes/https/allocation_watch.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace quorvant {
+namespace {
+
+// libcurl's resolver thread allocates too, hence an atomic.
+std::atomic<unsigned long> failed_allocations{0};
+
+void* Noted(void* block, std::size_t size) {
+  if (block == nullptr && size != 0) failed_allocations.fetch_add(1, std::memory_order_relaxed);
+  return block;
+}
+
+void* Malloc(std::size_t size) { return Noted(std::malloc(size), size); }
+void* Calloc(std::size_t count, std::size_t size) {
+  return Noted(std::calloc(count, size), count * size);
+}
+void* Realloc(void* block, std::size_t size) { return Noted(std::realloc(block, size), size); }
+char* Strdup(const char* text) { return static_cast<char*>(Noted(strdup(text), 1)); }
+void Free(void* block) { std::free(block); }
+
+bool NamesFailedAllocation(unsigned long error) {
+  return error != 0 && ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE;
+}
+
+// The errors of a call are queued when it returns or sends an alert; libcurl takes the earliest
+// off the queue once the call has returned, so they are looked at here. OpenSSL words many a
+// failed allocation as something else ("unsupported", "decode error"), but the C library's
+// ENOMEM is then still there.
+void OnTlsEvent(const SSL*, int where, int) {
+  if ((where & (SSL_CB_EXIT | SSL_CB_ALERT)) == 0) return;
+  if (errno == ENOMEM) {
+    failed_allocations.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    NoteQueuedTlsErrors();
+  }
+}
+
+}  // namespace
+
+void NoteQueuedTlsErrors() {
+  if (NamesFailedAllocation(ERR_peek_error()) || NamesFailedAllocation(ERR_peek_last_error())) {
+    failed_allocations.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+void WatchLibcurlAllocations() {
+  static const CURLcode initialised =
+      curl_global_init_mem(CURL_GLOBAL_DEFAULT, Malloc, Free, Realloc, Strdup, Calloc);
+  if (initialised == CURLE_OUT_OF_MEMORY) throw std::bad_alloc();
+}
+
+void WatchTlsAllocations(SSL_CTX* context) { SSL_CTX_set_info_callback(context, OnTlsEvent); }
+
+unsigned long FailedAllocations() { return failed_allocations.load(std::memory_order_relaxed); }
+
+}  // namespace quorvant

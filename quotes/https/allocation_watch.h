@@ -1,0 +1,24 @@
+#pragma once
+
+#include <openssl/ssl.h>
+
+namespace quorvant {
+
+// libcurl and OpenSSL report an allocation that failed in words of their own, some of which say
+// something else (libcurl's CURLE_OUT_OF_MEMORY also stands for a head line beyond its limit).
+// The watch counts the failures that the program can see: every allocation libcurl makes, and
+// each error of OpenSSL's that names a failed allocation.
+
+// Makes libcurl allocate through the watch; before any other call of libcurl, and only once.
+void WatchLibcurlAllocations();
+
+// Makes the connections of context tell the watch of the failed allocations OpenSSL reports.
+void WatchTlsAllocations(SSL_CTX* context);
+
+// Counts a failed allocation when OpenSSL's error queue names one as its earliest or latest error.
+void NoteQueuedTlsErrors();
+
+// How many failed allocations the watch has seen since the program started.
+unsigned long FailedAllocations();
+
+}  // namespace quorvant
