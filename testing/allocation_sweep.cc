@@ -33,7 +33,7 @@ struct TlsFault {
 const TlsFault kTlsFaults[] = {
     {"LibreSSL's bn_i2c overflows the heap when an allocation fails as ecdsa_verify encodes the "
      "signature",
-     {"EVP_DigestVerify", "ASN1_item_verify"}},
+     {"EVP_DigestVerify"}},
     {"LibreSSL's bn_i2c overflows the heap when an allocation fails as ecdsa_verify encodes the "
      "signature",
      {"ASN1_STRING_free", "ASN1_item_free", "ASN1_item_ex_i2d", "EVP_DigestVerify"}},

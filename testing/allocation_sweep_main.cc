@@ -92,12 +92,23 @@ const char* ModeName(quorvant::FailureMode mode) {
   return mode == quorvant::FailureMode::kOnce ? "once" : "onward";
 }
 
+// The frames of a stack as the shim writes it, on the line that lists them.
+void PrintStack(const std::string& stack) {
+  std::istringstream frames(stack);
+  for (std::string frame; std::getline(frames, frame);) std::printf(" | %s", frame.c_str());
+}
+
 void PrintFault(const Fault& fault) {
   const quorvant::ProgramResult& run = fault.result.run;
   const std::string first_line = run.err.substr(0, run.err.find('\n'));
-  std::printf("fault\tallocation %lu %s: %s (status %d, signal %d, %zu bytes out): %s\n",
-              fault.index, ModeName(fault.mode), EndingName(fault.result.ending), run.status,
-              run.signal, run.out.size(), first_line.c_str());
+  std::printf("fault\tallocation %lu %s: %s (status %d, signal %d, %zu bytes out): %s", fault.index,
+              ModeName(fault.mode), EndingName(fault.result.ending), run.status, run.signal,
+              run.out.size(), first_line.c_str());
+  if (!fault.result.crash_stack.empty()) {
+    std::printf("; its stack:");
+    PrintStack(fault.result.crash_stack);
+  }
+  std::printf("\n");
 }
 
 // The runs that crashed in one known fault of the TLS library, and the stack of the first.
@@ -111,8 +122,7 @@ void PrintLibraryFaults(const std::map<std::string, LibraryFaultRuns>& faults) {
     std::printf("library fault\t%zu × %s, allocations", at_fault.runs.size(), name.c_str());
     for (const std::string& run : at_fault.runs) std::printf(" %s", run.c_str());
     std::printf("; the first one's stack:");
-    std::istringstream frames(at_fault.stack);
-    for (std::string frame; std::getline(frames, frame);) std::printf(" | %s", frame.c_str());
+    PrintStack(at_fault.stack);
     std::printf("\n");
   }
 }

@@ -40,6 +40,11 @@ TEST(KnownTlsFaultTest, IsKnownByTheTlsLibrarysInnermostFrames) {
       {"/p/lib/libcrypto.so.57(X509_chain_up_ref+0x33)[0x7f1000120033]\n"
        "/p/lib/libcrypto.so.57(X509_up_ref+0x19)[0x7f1000120019]\n",
        false},
+      // The same fault in the handshake's own signature check.
+      {abort + "/p/lib/libcrypto.so.57(+0x87b3c)[0x7f1000087b3c]\n"
+               "/p/lib/libcrypto.so.57(EVP_DigestVerify+0xb3)[0x7f10000909e3]\n"
+               "/p/lib/libssl.so.60(+0x3ade2)[0x7f200003ade2]\n",
+       true},
       // A crash in the TLS library elsewhere, as after the program freed what it only borrowed.
       {abort + "/p/lib/libcrypto.so.57(X509_get0_pubkey+0x8)[0x7f1000130008]\n" + verify, false},
       // The program's own code between the crash and the fault's functions.
