@@ -50,6 +50,7 @@ QuoteClient::~QuoteClient() = default;
 LatestQuotes GetLatest(QuoteClient& client) {
   HttpsResponse response = client.https_->PostEmpty(LatestQuotesEndpoint(client.config_.api_host),
                                                     LatestRequestHeaders(client.config_.site_host));
+  if (client.config_.exchange_ended != nullptr) client.config_.exchange_ended();
   if (response.error) return Failure(std::move(*response.error));
   // The quotes refer to the body's texts: it is kept with them.
   auto texts = std::make_shared<QuoteTexts>();

@@ -15,6 +15,9 @@ struct QuoteClientConfig {
   std::string site_host;  // host of the bank's web site, for Origin and Referer
   // The trusted roots as EmbeddableRoots gives them; they must outlive the client.
   std::string_view roots;
+  // Called by GetLatest once the exchange has ended, the body in or the exchange failed, before
+  // anything of the answer is decoded: where the caller gives up the network.
+  void (*exchange_ended)() = nullptr;
 };
 
 // A client of the bank's interface, with its own trust store and a connection it keeps from one
@@ -34,8 +37,9 @@ class QuoteClient {
   std::unique_ptr<HttpsClient> https_;
 };
 
-// One exchange with the bank: POSTs the request, reads and decodes the answer, and gives its
-// quotes when its code is 0, or else the text of the first error.
+// One exchange with the bank: POSTs the request, reads the answer (then calls the config's
+// exchange_ended), decodes it, and gives its quotes when its code is 0, or else the text of the
+// first error.
 LatestQuotes GetLatest(QuoteClient& client);
 
 }  // namespace quorvant

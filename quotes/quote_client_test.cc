@@ -110,6 +110,32 @@ TEST_F(GetLatestTest, LetsOnlyTheBodyDecide) {
   }
 }
 
+int exchanges_ended = 0;
+void CountExchangeEnded() { ++exchanges_ended; }
+
+// The caller hears of the end of the exchange once, before the answer is decoded: also when the
+// exchange fails, and when the answer does not decode.
+TEST_F(GetLatestTest, SaysOnceWhenTheExchangeHasEnded) {
+  const std::string roots = EmbeddableRoots(Certificates().ca_pem);
+  const struct {
+    ScriptedResponse response;
+    bool exchange_fails;
+  } cases[] = {
+      {Answer(200, kQuotes), false},
+      {Answer(200, "<html>"), false},
+      {Redirect(302, "http://plain.test/"), true},
+  };
+  for (const auto& c : cases) {
+    Serve({c.response});
+    QuoteClient client({Authority(), "www.bank.test", roots, CountExchangeEnded});
+    exchanges_ended = 0;
+    const LatestQuotes result = GetLatest(client);
+    EXPECT_EQ(exchanges_ended, 1) << c.response.body;
+    EXPECT_EQ(result.error.has_value() && result.error->starts_with("Post "), c.exchange_fails)
+        << c.response.body;
+  }
+}
+
 // A refused answer's body is echoed in the error, but only its first kilobyte.
 TEST_F(GetLatestTest, EchoesTheStartOfALongRefusal) {
   const auto refusal = [](const std::string& message) {
