@@ -45,8 +45,10 @@ fi
 if [[ $target == i386 ]]; then
   # The cross compiler, the emulator, and the i386 builds of the libraries beside the host's.
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  # libstdc++6:i386 too: without it the package's Depends would name the 32-bit libstdc++ of an
+  # amd64 package (lib32stdc++6, which clang's sanitizer runtimes bring) in its place.
   packages+=(g++-i686-linux-gnu qemu-user libcurl4-openssl-dev:i386 libssl-dev:i386
-    zlib1g-dev:i386)
+    zlib1g-dev:i386 libstdc++6:i386)
 fi
 
 tools/install_missing.sh "${packages[@]}"
