@@ -98,24 +98,25 @@ WorstAnswer ManyQuotes(std::string answer_name, const std::string& quote,
           std::move(environment)};
 }
 
+// The answer with white space before its last brace, up to the body's cap: the body is held
+// while the table is drawn, so a full one adds to the peak of any other shape.
+WorstAnswer FilledToTheCap(WorstAnswer answer) {
+  answer.name += "InAFullBody";
+  answer.body.insert(answer.body.size() - 1, kMaxBodyBytes - answer.body.size(), ' ');
+  return answer;
+}
+
 }  // namespace
 
 std::vector<std::string> WorstAnswerNames() {
-  return {"ManyQuotesOfShortTexts",
-          "ManyQuotesOfReplacedCharacters",
-          "ManyQuotesOfWideTabs",
-          "ManyQuotesOfLineFeeds",
-          "TheWidestName",
-          "TheWidestReplacedName",
-          "AWideNameTooMany",
-          "AWideReplacedNameTooMany",
-          "AKeyRepeated",
-          "AKeyRepeatedThenALineFeed",
-          "ManyQuotesOfInvalidBytes",
-          "ManyQuotesOfEscapedControls",
-          "AHugeInvalidName",
-          "AHugeNumberInAText",
-          "AHugeCode",
+  return {"ManyQuotesOfShortTexts",      "ManyQuotesOfReplacedCharacters",
+          "ManyQuotesOfWideTabs",        "ManyQuotesOfWideTabsInAFullBody",
+          "ManyQuotesOfLineFeeds",       "TheWidestName",
+          "TheWidestReplacedName",       "AWideNameTooMany",
+          "AWideReplacedNameTooMany",    "AKeyRepeated",
+          "AKeyRepeatedThenALineFeed",   "ManyQuotesOfInvalidBytes",
+          "ManyQuotesOfEscapedControls", "AHugeInvalidName",
+          "AHugeNumberInAText",          "AHugeCode",
           "ManyQuotesOfEscapesShownAnew"};
 }
 
@@ -139,12 +140,14 @@ WorstAnswer MakeWorstAnswer(const std::string& name) {
                                 Field("foreignSell", six_del) + "}");
   }
   // A tab becomes 32 spaces at the widest tab stop: two (weight 64) and a short text.
-  if (name == "ManyQuotesOfWideTabs") {
-    return ManyQuotes(name,
+  const auto wide_tabs = [&] {
+    return ManyQuotes("ManyQuotesOfWideTabs",
                       "{" + Field("cashBuy", "\\t") + "," + Field("cashSell", "\\t") + "," +
                           Field("foreignBuy", sixteen) + "}",
                       {{"TABWIDTH", "32"}});
-  }
+  };
+  if (name == "ManyQuotesOfWideTabs") return wide_tabs();
+  if (name == "ManyQuotesOfWideTabsInAFullBody") return FilledToTheCap(wide_tabs());
   // A line feed weighs 256: one in a quote for as many quotes as the weight allows.
   if (name == "ManyQuotesOfLineFeeds") {
     const std::size_t count = kMaxQuoteTextWeight / 256;
