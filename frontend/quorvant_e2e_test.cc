@@ -20,6 +20,7 @@
 #include "testing/loopback_port_lock.h"
 #include "testing/read_file.h"
 #include "testing/run_program.h"
+#include "testing/scratch_directory.h"
 #include "testing/tls_test_server.h"
 
 namespace quorvant {
@@ -72,13 +73,10 @@ TEST(QuorvantEndToEndTest, PrintsTheSameTableWithoutWritingAnyFile) {
   if (syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) < 1) {
     GTEST_SKIP() << "no Landlock here: the run writes files as before";
   }
-  char dir[] = "/tmp/quorvant-keys-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string keys = std::string(dir) + "/keys";
+  const ScratchDirectory dir("quorvant-keys");
+  const std::string keys = (dir.path() / "keys").string();
   const ProgramResult run = RunAgainstBank(Answer(kUsd), {"SSLKEYLOGFILE=" + keys});
   const bool written = access(keys.c_str(), F_OK) == 0;
-  unlink(keys.c_str());
-  rmdir(dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, kQuoteRule + kQuoteHeader + kQuoteRule + kUsdRow + kQuoteRule + kNotes);

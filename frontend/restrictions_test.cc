@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "testing/scratch_directory.h"
+
 namespace quorvant {
 namespace {
 
@@ -128,9 +130,7 @@ bool HasSeccompFilters() {
 class RestrictionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/quorvant-restrictions-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    scene_.dir = dir;
+    scene_.dir = scratch_.path().string();
     scene_.kept = scene_.dir + "/kept";
     scene_.open_file = open(scene_.kept.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     ASSERT_GE(scene_.open_file, 0);
@@ -153,11 +153,9 @@ class RestrictionsTest : public ::testing::Test {
     close(scene_.unbound);
     close(scene_.listener);
     close(scene_.open_file);
-    for (const char* name : {"/kept", "/made", "/renamed"}) unlink((scene_.dir + name).c_str());
-    rmdir((scene_.dir + "/sub").c_str());
-    rmdir(scene_.dir.c_str());
   }
 
+  const ScratchDirectory scratch_{"quorvant-restrictions"};
   Scene scene_;
 };
 

@@ -25,6 +25,7 @@
 
 #include "testing/allocation_sweep.h"
 #include "testing/read_file.h"
+#include "testing/scratch_directory.h"
 
 namespace {
 
@@ -67,19 +68,16 @@ Path PathNamed(const std::string& name, const std::string& answer, int port) {
   return path;
 }
 
-// Runs the program in a fresh directory of its own, holding the path's .editorconfig if any, and
-// gives the sweep's clock the program's zone; the directory.
-std::filesystem::path PrepareFor(const Path& path) {
-  std::string dir = (std::filesystem::temp_directory_path() / "quorvant-sweep-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("cannot make a directory");
-  if (path.editorconfig != nullptr) std::ofstream(dir + "/.editorconfig") << path.editorconfig;
+// Runs the program in dir, holding the path's .editorconfig if any, and gives the sweep's clock
+// the program's zone.
+void PrepareFor(const Path& path, const std::filesystem::path& dir) {
+  if (path.editorconfig != nullptr) std::ofstream(dir / ".editorconfig") << path.editorconfig;
   std::filesystem::current_path(dir);
   unsetenv("TZ");
   for (const std::string& entry : path.env) {
     if (entry.starts_with("TZ=")) setenv("TZ", entry.c_str() + 3, 1);
   }
   tzset();
-  return dir;
 }
 
 struct Fault {
@@ -188,12 +186,10 @@ int main(int argc, char** argv) {
     const auto absolute = [](const char* name) { return std::filesystem::absolute(name).string(); };
     const quorvant::SweepSetup setup{absolute(argv[1]), absolute(argv[2]), absolute(argv[3]),
                                      path.script,       path.env,          port};
-    const std::filesystem::path dir = PrepareFor(path);
-    const int status =
-        argc == 10 ? Sweep(setup, std::stoul(argv[7]), std::stoul(argv[8]), std::stoul(argv[9]))
-                   : Sweep(setup, 1, ~0UL, 1);
-    std::filesystem::remove_all(dir);
-    return status;
+    const quorvant::ScratchDirectory dir("quorvant-sweep");
+    PrepareFor(path, dir.path());
+    return argc == 10 ? Sweep(setup, std::stoul(argv[7]), std::stoul(argv[8]), std::stoul(argv[9]))
+                      : Sweep(setup, 1, ~0UL, 1);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "allocation_sweep: %s\n", error.what());
     return 2;

@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 
+#include "testing/scratch_directory.h"
 #include "textwidth/text_width.h"
 
 namespace {
@@ -60,14 +61,8 @@ namespace fs = std::filesystem;
 
 class TabStopFailureTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tab_stop_failure_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(scratch_); }
-
-  fs::path scratch_;
+  const ScratchDirectory scratch_dir_{"tab_stop_failure_test"};
+  const fs::path& scratch_ = scratch_dir_.path();
 };
 
 TEST_F(TabStopFailureTest, AnUnknownWorkingDirectoryRunsOutOfMemory) {

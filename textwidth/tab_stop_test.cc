@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/scratch_directory.h"
 #include "textwidth/text_width.h"
 
 namespace quorvant {
@@ -26,16 +27,10 @@ struct File {
 class TabStopTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tab_stop_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
     previous_cwd_ = fs::current_path();
-    fs::current_path(scratch_);
+    fs::current_path(scratch_.path());
   }
-  void TearDown() override {
-    fs::current_path(previous_cwd_);
-    fs::remove_all(scratch_);
-  }
+  void TearDown() override { fs::current_path(previous_cwd_); }
 
   int Detect(const Environment& env, const std::vector<File>& files, const fs::path& cwd) {
     fs::create_directories(cwd);
@@ -46,7 +41,7 @@ class TabStopTest : public testing::Test {
     return DetectTabStopWidth(env, cwd);
   }
 
-  fs::path scratch_;
+  ScratchDirectory scratch_{"tab_stop_test"};
   fs::path previous_cwd_;
 };
 
