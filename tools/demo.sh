@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Shows the quote table on a machine without internet: a stand-in for the bank on 127.0.0.1
 # answers with 25 currencies, and the program built for it (quorvant_loopback, which trusts only
-# the stand-in's test CA) fetches and prints them. Arguments go to the program.
+# the stand-in's test CA) fetches and prints them. Arguments go to the program. It builds these
+# two alone and needs no registry once the program's packages are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/setup.sh
+tools/setup.sh demo
 build=build/${QUORVANT_PRESET:-default}
 # The port that quorvant_loopback is built to ask.
 port=$(sed -n 's/^QUORVANT_LOOPBACK_PORT:STRING=//p' "$build/CMakeCache.txt")

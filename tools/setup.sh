@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Quorvant, builds what is asked for, and runs it:
 #   tools/setup.sh run ARGS  install what the program needs, build it alone, run it with ARGS
+#   tools/setup.sh demo      the same packages; build the stand-in bank and the program that asks
+#                            it (tools/demo.sh runs them)
 #   tools/setup.sh test      install what the tests need too, build everything, run every test
-#   tools/setup.sh           the same as test, without running the tests (tools/demo.sh uses it)
+#   tools/setup.sh           the same as test, without running the tests (tools/lint.sh needs it)
 #   tools/setup.sh bench     the same, with the benchmarks built as well
 #   tools/setup.sh package   build the program for release with Debian's build flags, and its
 #                            Debian package quorvant_VERSION_ARCH.deb at the root of the clone
@@ -15,14 +17,18 @@ cd "$(dirname "$0")/.."
 
 command=${1:-}
 case "$command" in
-  run | test | bench | package | "") ;;
-  *) echo "setup: unknown command $command (run, test, bench or package)" >&2; exit 2 ;;
+  run | demo | test | bench | package | "") ;;
+  *) echo "setup: unknown command $command (run, demo, test, bench or package)" >&2; exit 2 ;;
 esac
 target=${QUORVANT_TARGET:-}
 case "$target" in
   "" | i386) ;;
   *) echo "setup: unknown target $target (i386, or none for this machine's own)" >&2; exit 2 ;;
 esac
+
+# run, demo and package build neither the tests nor anything that they need.
+tests=true
+case "$command" in run | demo | package) tests=false ;; esac
 
 packages=(
   g++ cmake ninja-build pkg-config                # toolchain
@@ -31,7 +37,7 @@ packages=(
 )
 if [[ $command == package ]]; then
   packages+=(dpkg-dev file)                       # build flags, Depends from the libraries
-elif [[ $command != run ]]; then
+elif [[ $tests == true ]]; then
   packages+=(openssl libgtest-dev libgmock-dev)   # test certificates, the test framework
   packages+=(tzdata)                              # a zone far from UTC for the sweep
   # The Unicode data check runs on Node.js; a machine may already have it from elsewhere.
@@ -55,7 +61,7 @@ tools/install_missing.sh "${packages[@]}"
 
 # GoogleTest has no i386 package to link: build it from the source that libgtest-dev ships.
 googletest=build/googletest-i386
-if [[ $target == i386 && $command != run && $command != package && ! -d $googletest/lib ]]; then
+if [[ $target == i386 && $tests == true && ! -d $googletest/lib ]]; then
   cmake -S /usr/src/googletest -B build/googletest-i386-build -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/i686-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$PWD/$googletest" -DCMAKE_INSTALL_LIBDIR=lib >&2
@@ -63,7 +69,7 @@ if [[ $target == i386 && $command != run && $command != package && ! -d $googlet
 fi
 
 # The Unicode data that the width tables are checked against (pinned in package-lock.json).
-if [[ $command != run && $command != package && ! -d tools/unicode/node_modules ]]; then
+if [[ $tests == true && ! -d tools/unicode/node_modules ]]; then
   (cd tools/unicode && npm ci --no-audit --no-fund) >&2
 fi
 
@@ -71,7 +77,7 @@ fi
 # holds the program's output alone.
 preset=${QUORVANT_PRESET:-${target:-default}}
 case "$command" in
-  run) settings=(-DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF) ;;
+  run | demo) settings=(-DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF) ;;
   package)
     # The program alone, with the flags Debian builds its packages with (every hardening on), its
     # files dated by the last commit so that the same commit makes the same package.
@@ -88,11 +94,12 @@ case "$command" in
   *) settings=(-DQUORVANT_TESTS=ON) ;;
 esac
 cmake --preset "$preset" "${settings[@]}" ${QUORVANT_CMAKE_ARGS:-} >&2
-if [[ $command == run ]]; then
-  cmake --build --preset "$preset" --target quorvant >&2
-else
-  cmake --build --preset "$preset" >&2
-fi
+case "$command" in
+  run) targets=(--target quorvant) ;;
+  demo) targets=(--target fake_bank quorvant_loopback) ;;
+  *) targets=() ;;
+esac
+cmake --build --preset "$preset" "${targets[@]}" >&2
 
 case "$command" in
   test) ctest --preset "$preset" ;;
