@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Quorvant, builds what is asked for, and runs it:
-#   tools/setup.sh run ARGS  install what the program needs, build it alone, run it with ARGS
+#   tools/setup.sh run ARGS  install what the program needs, build it alone, run it with ARGS; when
+#                            it could not reach the bank, say so after its error line
 #   tools/setup.sh demo      the same packages; build the stand-in bank and the program that asks
 #                            it (tools/demo.sh runs them)
 #   tools/setup.sh test      install what the tests need too, build everything, run every test
@@ -74,10 +75,17 @@ if [[ $tests == true && ! -d tools/unicode/node_modules ]]; then
 fi
 
 # What the set-up and the build say goes to standard error, so that standard output of "run"
-# holds the program's output alone.
+# holds the program's output alone. For run and demo it says only what may need a look: CMake's
+# warnings and errors (its reports go to standard output), and the compilers' words with ninja's
+# last status line on a terminal, where ninja rewrites that one line.
 preset=${QUORVANT_PRESET:-${target:-default}}
+exec 3>&2  # CMake's reports
+build_options=()
 case "$command" in
-  run | demo) settings=(-DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF) ;;
+  run | demo)
+    settings=(-DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF)
+    exec 3>/dev/null
+    [[ -t 2 ]] || build_options=(-- --quiet) ;;
   package)
     # The program alone, with the flags Debian builds its packages with (every hardening on), its
     # files dated by the last commit so that the same commit makes the same package.
@@ -93,20 +101,59 @@ case "$command" in
   bench) settings=(-DQUORVANT_TESTS=ON -DQUORVANT_BENCHMARKS=ON) ;;
   *) settings=(-DQUORVANT_TESTS=ON) ;;
 esac
-cmake --preset "$preset" "${settings[@]}" ${QUORVANT_CMAKE_ARGS:-} >&2
+cmake --preset "$preset" "${settings[@]}" ${QUORVANT_CMAKE_ARGS:-} >&3
 case "$command" in
   run) targets=(--target quorvant) ;;
   demo) targets=(--target fake_bank quorvant_loopback) ;;
   *) targets=() ;;
 esac
-cmake --build --preset "$preset" "${targets[@]}" >&2
+cmake --build --preset "$preset" "${targets[@]}" "${build_options[@]}" >&2
+
+# run_and_explain BUILD PROGRAM ARGS: runs the program, its output and status unchanged. When its
+# error line says that the request to the bank's interface failed before any answer came (the
+# bank's name did not resolve, or no connection was made), one line after it tells that the build
+# is fine. The line is read from the program's own frame and libcurl's words that open it: the
+# bank's own words (an answer's body, a redirect's address) come only after other words or in
+# place of the interface's address, so nothing the bank sends can make the line read so.
+run_and_explain() {
+  local build=$1
+  shift
+  local status=0
+  errors=$(mktemp)
+  trap 'rm -f "$errors"' EXIT
+  # Standard error goes through tee, standard output straight to the caller.
+  exec 4>&1
+  if ! "$@" 2>&1 >&4 4>&- | tee "$errors" >&2 4>&-; then status=${PIPESTATUS[0]}; fi
+  exec 4>&-
+  if ((status == 1)) && bank_out_of_reach "$build" "$errors"; then
+    echo "setup: quorvant is built, but this machine could not reach the bank;" \
+      "tools/demo.sh shows it against a stand-in" >&2
+  fi
+  return "$status"
+}
+
+# bank_out_of_reach BUILD FILE: whether FILE holds only the program's error line for a request to
+# the interface that BUILD asks which failed before an answer came, in libcurl's words.
+bank_out_of_reach() {
+  local api_host line
+  api_host=$(sed -n 's/^QUORVANT_API_HOST:STRING=//p' "$1/CMakeCache.txt")
+  [[ $(wc -l <"$2") == 1 ]] || return 1
+  IFS= read -r line <"$2"
+  line=${line%$'\r'}
+  local stamp='^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} '
+  [[ $line =~ $stamp ]] || return 1
+  local request="获取工商银行牌价错误：Post \"https://$api_host/exchanges/ns/getLatest\": "
+  local causes='@(Could not resolve host|Resolving timed out|Failed to connect to|Connection timed out)'
+  [[ ${line#"${BASH_REMATCH[0]}"} == "$request"$causes* ]]
+}
 
 case "$command" in
   test) ctest --preset "$preset" ;;
   run)
     shift
-    if [[ $target == i386 ]]; then exec qemu-i386 "build/$preset/frontend/quorvant" "$@"; fi
-    exec "build/$preset/frontend/quorvant" "$@" ;;
+    program=("build/$preset/frontend/quorvant")
+    if [[ $target == i386 ]]; then program=(qemu-i386 "${program[@]}"); fi
+    run_and_explain "build/$preset" "${program[@]}" "$@" ;;
   package)
     architecture=${target:-$(dpkg --print-architecture)}
     rm -f "build/$preset"/quorvant_*.deb quorvant_*_"$architecture".deb
