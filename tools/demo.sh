@@ -28,8 +28,7 @@ done
 # The program must not ask whatever else may hold the port.
 if [ ! -s "$ready" ]; then
   echo "demo: the stand-in bank did not start on 127.0.0.1:$port; if another program holds the" \
-    "port, configure another one: cmake --preset ${QUORVANT_PRESET:-default}" \
-    "-DQUORVANT_LOOPBACK_PORT=N" >&2
+    "port, choose another: QUORVANT_LOOPBACK_PORT=N tools/demo.sh" >&2
   exit 1
 fi
 # QUORVANT_RUN_UNDER names a program to run it under, such as valgrind with its options.
