@@ -66,7 +66,8 @@ expect_run() {
   if ((status != 1)) || [[ -s $scratch/run.out || $error != *获取工商银行牌价错误：*"$2"* ]] ||
     [[ $1 == hint && $last != "setup: "*tools/demo.sh* ]]; then
     cat "$scratch/run.err" >&2
-    fail "tools/setup.sh run ${3:-} exited with $status: expected 1, an error line with \"$2\", $1"
+    fail "tools/setup.sh run ${3:-}: expected status 1 (it was $status), nothing on standard" \
+      "output, and last on standard error an error line with \"$2\" and $1"
   fi
 }
 
