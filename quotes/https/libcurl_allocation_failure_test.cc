@@ -1,38 +1,59 @@
-// The client when libcurl cannot allocate: the exchange ends as running out of memory, never as
-// something else, and never with a request other than the one asked for. libcurl's calls fail on
-// demand here, on the client's thread only.
+// The client when libcurl, zlib or its own callbacks cannot allocate: the exchange ends as running
+// out of memory, never as something else, and never with a request other than the one asked for.
+// The calls fail on demand here, on the client's thread only, and only the C library's realloc says
+// ENOMEM: the client must not need it to tell.
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "quotes/https/https_client.h"
 #include "testing/scripted_server_test.h"
 
-// The C library's own realloc, which the one below passes on to.
+// The C library's own malloc and realloc, which the ones below pass on to.
+extern "C" void* __libc_malloc(std::size_t size);                // NOLINT(bugprone-*)
 extern "C" void* __libc_realloc(void* block, std::size_t size);  // NOLINT(bugprone-*)
 
 namespace {
 
-enum class Failing { kNothing, kThirdHeadLine, kLargeRealloc };
+enum class Failing { kNothing, kThirdHeadLine, kLargeRealloc, kNameCopy, kInflaterStart };
 thread_local Failing failing = Failing::kNothing;
 thread_local int head_lines_appended = 0;
 
 // libcurl's head buffer grows by doubling: a head line of 60,000 bytes takes 64 KiB, of which no
 // other buffer on the client's thread needs as much.
 constexpr std::size_t kLargeRealloc = std::size_t{40} << 10;
+// The header callback copies a head line's name to compare it: the name below, of 5,002 bytes,
+// takes a block of 5,003, a size that libcurl's own blocks for the line do not have.
+constexpr std::size_t kHeadLineName = 5002;
 
 }  // namespace
+
+// zlib says Z_MEM_ERROR when it cannot allocate its state, whatever errno is.
+extern "C" int inflateInit2_(z_streamp stream, int window_bits, const char* version, int size) {
+  static auto* const real = reinterpret_cast<int (*)(z_streamp, int, const char*, int)>(
+      dlsym(RTLD_NEXT, "inflateInit2_"));
+  if (failing == Failing::kInflaterStart) return Z_MEM_ERROR;
+  return real(stream, window_bits, version, size);
+}
 
 extern "C" curl_slist* curl_slist_append(curl_slist* list, const char* data) {
   static auto* const real = reinterpret_cast<curl_slist* (*)(curl_slist*, const char*)>(
       dlsym(RTLD_NEXT, "curl_slist_append"));
   if (failing == Failing::kThirdHeadLine && ++head_lines_appended == 3) return nullptr;
   return real(list, data);
+}
+
+// Fails without a word in errno, as an allocator of another kind would.
+extern "C" void* malloc(std::size_t size) {
+  if (failing == Failing::kNameCopy && size == kHeadLineName + 1) return nullptr;
+  return __libc_malloc(size);
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved
@@ -83,6 +104,23 @@ TEST_F(LibcurlAllocationFailureTest, AHeadBufferThatCannotGrowRunsOutOfMemory) {
   answer.header_lines = {"X-Long: " + std::string(60000, 'a')};
   Serve({answer});
   EXPECT_TRUE(RanOutOfMemory(Failing::kLargeRealloc));
+}
+
+// What the callbacks cannot allocate stops the transfer, which libcurl then words as a failure to
+// write ("Failed writing header", "Failure writing output to destination").
+TEST_F(LibcurlAllocationFailureTest, ACallbackThatCannotAllocateRunsOutOfMemory) {
+  ScriptedResponse long_name = Answer(200, R"({"code":0})");
+  long_name.header_lines = {std::string(kHeadLineName, 'x') + ": b"};
+  ScriptedResponse gzip = Answer(200, R"({"code":0})");
+  gzip.gzip = true;
+  const struct {
+    ScriptedResponse answer;
+    Failing failing;
+  } cases[] = {{long_name, Failing::kNameCopy}, {gzip, Failing::kInflaterStart}};
+  for (const auto& c : cases) {
+    Serve({c.answer});
+    EXPECT_TRUE(RanOutOfMemory(c.failing)) << static_cast<int>(c.failing);
+  }
 }
 
 }  // namespace
