@@ -29,9 +29,10 @@ thread_local int head_lines_appended = 0;
 // libcurl's head buffer grows by doubling: a head line of 60,000 bytes takes 64 KiB, of which no
 // other buffer on the client's thread needs as much.
 constexpr std::size_t kLargeRealloc = std::size_t{40} << 10;
-// The header callback copies a head line's name to compare it: the name below, of 5,002 bytes,
-// takes a block of 5,003, a size that libcurl's own blocks for the line do not have.
-constexpr std::size_t kHeadLineName = 5002;
+// The header callback copies a head line's name to compare it: the name below, of 5,007 bytes,
+// takes a block of 5,008 in libstdc++ and in libc++ (which rounds to 16), a size that libcurl's
+// own blocks for the line do not have.
+constexpr std::size_t kHeadLineName = 5007;
 
 }  // namespace
 
