@@ -1,10 +1,12 @@
-// The client when libcurl, zlib or its own callbacks cannot allocate: the exchange ends as running
+// The client when libcurl, OpenSSL, zlib or its own callbacks cannot allocate: the exchange ends as running
 // out of memory, never as something else, and never with a request other than the one asked for.
 // The calls fail on demand here, on the client's thread only, and only the C library's realloc says
 // ENOMEM: the client must not need it to tell.
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -22,7 +24,7 @@ extern "C" void* __libc_realloc(void* block, std::size_t size);  // NOLINT(bugpr
 
 namespace {
 
-enum class Failing { kNothing, kThirdHeadLine, kLargeRealloc, kNameCopy, kInflaterStart };
+enum class Failing { kNothing, kThirdHeadLine, kLargeRealloc, kNameCopy, kInflaterStart, kTlsRead };
 thread_local Failing failing = Failing::kNothing;
 thread_local int head_lines_appended = 0;
 
@@ -35,6 +37,20 @@ constexpr std::size_t kLargeRealloc = std::size_t{40} << 10;
 constexpr std::size_t kHeadLineName = 5007;
 
 }  // namespace
+
+// A read whose record could not be allocated: OpenSSL queues the failure and sends no alert.
+extern "C" int SSL_read(SSL* ssl, void* data, int size) {
+  static auto* const real =
+      reinterpret_cast<int (*)(SSL*, void*, int)>(dlsym(RTLD_NEXT, "SSL_read"));
+  if (failing != Failing::kTlsRead) return real(ssl, data, size);
+  failing = Failing::kNothing;  // the connection's close reads on as usual
+#ifdef ERR_raise  // OpenSSL 3.0's; LibreSSL has only the older call
+  ERR_raise(ERR_LIB_SSL, ERR_R_MALLOC_FAILURE);
+#else
+  ERR_put_error(ERR_LIB_SSL, 0, ERR_R_MALLOC_FAILURE, __FILE__, __LINE__);
+#endif
+  return -1;
+}
 
 // zlib says Z_MEM_ERROR when it cannot allocate its state, whatever errno is.
 extern "C" int inflateInit2_(z_streamp stream, int window_bits, const char* version, int size) {
@@ -105,6 +121,12 @@ TEST_F(LibcurlAllocationFailureTest, AHeadBufferThatCannotGrowRunsOutOfMemory) {
   answer.header_lines = {"X-Long: " + std::string(60000, 'a')};
   Serve({answer});
   EXPECT_TRUE(RanOutOfMemory(Failing::kLargeRealloc));
+}
+
+// libcurl takes the failure off OpenSSL's error queue and says "SSL_read: ... malloc failure".
+TEST_F(LibcurlAllocationFailureTest, AReadThatCannotAllocateRunsOutOfMemory) {
+  Serve({Answer(200, R"({"code":0})")});
+  EXPECT_TRUE(RanOutOfMemory(Failing::kTlsRead));
 }
 
 // What the callbacks cannot allocate stops the transfer, which libcurl then words as a failure to
