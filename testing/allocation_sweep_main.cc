@@ -160,7 +160,8 @@ int Sweep(const quorvant::SweepSetup& setup, unsigned long first, unsigned long 
   std::printf("%zu\truns\n", 2 * indices.size());
   for (const Ending ending : {Ending::kUnchanged, Ending::kErrorLine, Ending::kZoneUnloaded,
                               Ending::kSignal, Ending::kHalfTable, Ending::kTwoLines,
-                              Ending::kWrongTime, Ending::kOther, Ending::kTlsLibraryFault}) {
+                              Ending::kWrongTime, Ending::kOther, Ending::kLibraryWords,
+                              Ending::kTlsLibraryFault}) {
     std::printf("%lu\t%s\n", endings[ending], EndingName(ending));
   }
   for (const auto& [message, count] : messages) {
