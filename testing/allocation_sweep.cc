@@ -150,7 +150,7 @@ Ending Judge(const ProgramResult& run, const ProgramResult& clean, FailureMode m
   if (run.status == 1 && run.out.empty() && std::regex_match(run.err, line, kErrorLine)) {
     const std::string message = line[2].str();
     return std::regex_search(message, kLibraryAllocationWords) ? Ending::kLibraryWords
-                                                                : Ending::kErrorLine;
+                                                               : Ending::kErrorLine;
   }
   return Ending::kOther;
 }

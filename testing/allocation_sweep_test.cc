@@ -77,7 +77,8 @@ TEST(JudgeTest, TakesALibrarysWordsForAFailedAllocationAsAFault) {
       {"Out of memory", Ending::kLibraryWords},
   };
   for (const auto& c : cases) {
-    const ProgramResult run{1, 0, "", "2027/01/03 08:00:01 获取工商银行牌价错误：" + c.message + "\r\n"};
+    const ProgramResult run{1, 0, "",
+                            "2027/01/03 08:00:01 获取工商银行牌价错误：" + c.message + "\r\n"};
     EXPECT_EQ(Judge(run, clean, FailureMode::kOnce, times, times), c.ending) << c.message;
   }
 }

@@ -258,8 +258,12 @@ TEST(TextTableMemoryTest, DrawingTakesNoMemoryOnceItHasWrittenALine) {
        {"", "", "x", ""},
        {heading, heading, heading},
        short_rows},
-      {"header rule first but one", GlyphsForStyle(2), {" ", " ", "", ""}, {"a", "b", "c"},
-       short_rows, no_top},
+      {"header rule first but one",
+       GlyphsForStyle(2),
+       {" ", " ", "", ""},
+       {"a", "b", "c"},
+       short_rows,
+       no_top},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

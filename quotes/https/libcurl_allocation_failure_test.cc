@@ -1,7 +1,7 @@
-// The client when libcurl, OpenSSL, zlib or its own callbacks cannot allocate: the exchange ends as running
-// out of memory, never as something else, and never with a request other than the one asked for.
-// The calls fail on demand here, on the client's thread only, and only the C library's realloc says
-// ENOMEM: the client must not need it to tell.
+// The client when libcurl, OpenSSL, zlib or its own callbacks cannot allocate: the exchange ends
+// as running out of memory, never as something else, and never with a request other than the one
+// asked for. The calls fail on demand here, on the client's thread only, and only the C library's
+// realloc says ENOMEM: the client must not need it to tell.
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -43,7 +43,8 @@ extern "C" int SSL_read(SSL* ssl, void* data, int size) {
   static auto* const real =
       reinterpret_cast<int (*)(SSL*, void*, int)>(dlsym(RTLD_NEXT, "SSL_read"));
   if (failing != Failing::kTlsRead) return real(ssl, data, size);
-  failing = Failing::kNothing;  // the connection's close reads on as usual
+  // Only once: the connection's close reads on as usual.
+  failing = Failing::kNothing;
 #ifdef ERR_raise  // OpenSSL 3.0's; LibreSSL has only the older call
   ERR_raise(ERR_LIB_SSL, ERR_R_MALLOC_FAILURE);
 #else
