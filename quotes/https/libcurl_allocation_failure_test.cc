@@ -39,10 +39,10 @@ constexpr std::size_t kHeadLineName = 5007;
 }  // namespace
 
 // A read whose record could not be allocated: OpenSSL queues the failure and sends no alert.
-extern "C" int SSL_read(SSL* ssl, void* data, int size) {
+extern "C" int SSL_read(SSL* ssl, void* buf, int num) {
   static auto* const real =
       reinterpret_cast<int (*)(SSL*, void*, int)>(dlsym(RTLD_NEXT, "SSL_read"));
-  if (failing != Failing::kTlsRead) return real(ssl, data, size);
+  if (failing != Failing::kTlsRead) return real(ssl, buf, num);
   // Only once: the connection's close reads on as usual.
   failing = Failing::kNothing;
 #ifdef ERR_raise  // OpenSSL 3.0's; LibreSSL has only the older call
