@@ -24,7 +24,16 @@ extern "C" void* __libc_realloc(void* block, std::size_t size);  // NOLINT(bugpr
 
 namespace {
 
-enum class Failing { kNothing, kThirdHeadLine, kLargeRealloc, kNameCopy, kInflaterStart, kTlsRead };
+enum class Failing {
+  kNothing,
+  kThirdHeadLine,
+  kLargeRealloc,
+  kNameCopy,
+  kInflaterStart,
+  kTlsRead,
+  kTlsStep,
+  kTlsStepQueued
+};
 thread_local Failing failing = Failing::kNothing;
 thread_local int head_lines_appended = 0;
 
@@ -38,18 +47,41 @@ constexpr std::size_t kHeadLineName = 5007;
 
 }  // namespace
 
-// A read whose record could not be allocated: OpenSSL queues the failure and sends no alert.
+// Queues an error of OpenSSL's own library with reason.
+void QueueTlsError(int reason) {
+#ifdef ERR_raise  // OpenSSL 3.0's; LibreSSL has only the older call
+  ERR_raise(ERR_LIB_SSL, reason);
+#else
+  ERR_put_error(ERR_LIB_SSL, 0, reason, __FILE__, __LINE__);
+#endif
+}
+
+// A read that could not allocate. kTlsRead: its record, which OpenSSL says as a queued failure,
+// without an alert or a word to the info callback. kTlsStep and kTlsStepQueued: a step of the
+// handshake that the read goes on with (a session ticket, say), which OpenSSL ends by telling the
+// info callback, errno still ENOMEM or the failure queued after the error that it words it as;
+// errno has moved on by the time the read returns.
 extern "C" int SSL_read(SSL* ssl, void* buf, int num) {
   static auto* const real =
       reinterpret_cast<int (*)(SSL*, void*, int)>(dlsym(RTLD_NEXT, "SSL_read"));
-  if (failing != Failing::kTlsRead) return real(ssl, buf, num);
+  const Failing failure = failing;
+  if (failure != Failing::kTlsRead && failure != Failing::kTlsStep &&
+      failure != Failing::kTlsStepQueued) {
+    return real(ssl, buf, num);
+  }
   // Only once: the connection's close reads on as usual.
   failing = Failing::kNothing;
-#ifdef ERR_raise  // OpenSSL 3.0's; LibreSSL has only the older call
-  ERR_raise(ERR_LIB_SSL, ERR_R_MALLOC_FAILURE);
-#else
-  ERR_put_error(ERR_LIB_SSL, 0, ERR_R_MALLOC_FAILURE, __FILE__, __LINE__);
-#endif
+  if (failure == Failing::kTlsRead) {
+    QueueTlsError(ERR_R_MALLOC_FAILURE);
+    return -1;
+  }
+  QueueTlsError(ERR_R_INTERNAL_ERROR);
+  if (failure == Failing::kTlsStep) errno = ENOMEM;
+  if (failure == Failing::kTlsStepQueued) QueueTlsError(ERR_R_MALLOC_FAILURE);
+  if (auto* const tell = SSL_CTX_get_info_callback(SSL_get_SSL_CTX(ssl))) {
+    tell(ssl, SSL_CB_CONNECT_EXIT, -1);
+  }
+  errno = EAGAIN;
   return -1;
 }
 
@@ -124,10 +156,13 @@ TEST_F(LibcurlAllocationFailureTest, AHeadBufferThatCannotGrowRunsOutOfMemory) {
   EXPECT_TRUE(RanOutOfMemory(Failing::kLargeRealloc));
 }
 
-// libcurl takes the failure off OpenSSL's error queue and says "SSL_read: ... malloc failure".
+// libcurl takes the earliest error off OpenSSL's queue and says "SSL_read: ... malloc failure" or
+// "SSL_read: ... internal error".
 TEST_F(LibcurlAllocationFailureTest, AReadThatCannotAllocateRunsOutOfMemory) {
-  Serve({Answer(200, R"({"code":0})")});
-  EXPECT_TRUE(RanOutOfMemory(Failing::kTlsRead));
+  for (const Failing failure : {Failing::kTlsRead, Failing::kTlsStep, Failing::kTlsStepQueued}) {
+    Serve({Answer(200, R"({"code":0})")});
+    EXPECT_TRUE(RanOutOfMemory(failure)) << static_cast<int>(failure);
+  }
 }
 
 // What the callbacks cannot allocate stops the transfer, which libcurl then words as a failure to
