@@ -17,12 +17,19 @@ namespace {
 bool conversion_fails = false;
 bool tzset_fails = false;
 
+// With a 64-bit time_t on a 32-bit machine the C library's conversion has a name of its own.
+#ifdef __USE_TIME_BITS64
+constexpr char kConversion[] = "__localtime64_r";
+#else
+constexpr char kConversion[] = "localtime_r";
+#endif
+
 }  // namespace
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved
 extern "C" std::tm* localtime_r(const std::time_t* when, std::tm* fields) {
   static auto* const real =
-      reinterpret_cast<std::tm* (*)(const std::time_t*, std::tm*)>(dlsym(RTLD_NEXT, "localtime_r"));
+      reinterpret_cast<std::tm* (*)(const std::time_t*, std::tm*)>(dlsym(RTLD_NEXT, kConversion));
   std::tm* const converted = real(when, fields);
   if (conversion_fails) errno = ENOMEM;
   return converted;
