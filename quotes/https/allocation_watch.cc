@@ -66,8 +66,9 @@ void WatchTlsAllocations(SSL_CTX* context) { SSL_CTX_set_info_callback(context, 
 // libcurl takes the earliest error off OpenSSL's queue when a read, a write or a step of the
 // handshake fails, and words it as its own; the C library's ENOMEM is gone by the time the request
 // has failed. A read that could not allocate sends no alert and ends no handshake step, so the
-// info callback never sees it either. Standing in for ERR_get_error, which the executable's
-// definition does for libcurl as for every library, the watch sees each error as it is taken.
+// info callback never sees it either. So the watch defines ERR_get_error itself: the executable's
+// definition stands in for the library's for every caller, libcurl among them, and this one looks
+// at each error as it is taken.
 unsigned long ERR_get_error() {  // NOLINT(readability-identifier-naming): the library's name
 #ifdef LIBRESSL_VERSION_NUMBER
   const unsigned long error = ERR_get_error_line_data(nullptr, nullptr, nullptr, nullptr);

@@ -45,9 +45,7 @@ constexpr std::size_t kLargeRealloc = std::size_t{40} << 10;
 // own blocks for the line do not have.
 constexpr std::size_t kHeadLineName = 5007;
 
-}  // namespace
-
-// Queues an error of OpenSSL's own library with reason.
+// Queues an error of OpenSSL's TLS library with reason.
 void QueueTlsError(int reason) {
 #ifdef ERR_raise  // OpenSSL 3.0's; LibreSSL has only the older call
   ERR_raise(ERR_LIB_SSL, reason);
@@ -56,11 +54,14 @@ void QueueTlsError(int reason) {
 #endif
 }
 
-// A read that could not allocate. kTlsRead: its record, which OpenSSL says as a queued failure,
-// without an alert or a word to the info callback. kTlsStep and kTlsStepQueued: a step of the
-// handshake that the read goes on with (a session ticket, say), which OpenSSL ends by telling the
-// info callback, errno still ENOMEM or the failure queued after the error that it words it as;
-// errno has moved on by the time the read returns.
+}  // namespace
+
+// A read that could not allocate, as OpenSSL tells it. kTlsRead: its record could not be made; the
+// failure is queued, with neither an alert nor a word to the info callback. kTlsStep and
+// kTlsStepQueued: a step of the handshake that the read goes on with (a session ticket, say) could
+// not allocate, and OpenSSL tells the info callback that the step ended, in words of another error,
+// with errno still ENOMEM or with the failure queued after that error. errno has moved on by the
+// time the read returns.
 extern "C" int SSL_read(SSL* ssl, void* buf, int num) {
   static auto* const real =
       reinterpret_cast<int (*)(SSL*, void*, int)>(dlsym(RTLD_NEXT, "SSL_read"));
