@@ -14,6 +14,10 @@ namespace {
 
 const std::regex kErrorLine(
     R"((\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) 获取工商银行牌价错误：([^\n]*)\r\n)");
+// How the libraries word a failed allocation: OpenSSL's and LibreSSL's reason, the C library's
+// ENOMEM as libcurl and strerror give it, and libcurl's CURLE_OUT_OF_MEMORY.
+const std::regex kLibraryAllocationWords(
+    R"(malloc failure|errno 12\b|Cannot allocate memory|Out of memory)");
 
 std::string NewTemporaryFile(const char* what) {
   char path[] = "/tmp/quorvant-sweep-XXXXXX";
@@ -109,6 +113,8 @@ const char* EndingName(Ending ending) {
       return "wrong time";
     case Ending::kOther:
       return "other";
+    case Ending::kLibraryWords:
+      return "out of memory in a library's words";
     case Ending::kTlsLibraryFault:
       return "a known fault of the TLS library";
   }
@@ -140,8 +146,11 @@ Ending Judge(const ProgramResult& run, const ProgramResult& clean, FailureMode m
   }
   if (!run.out.empty() && run.status != 0) return Ending::kHalfTable;
   if (std::count(run.err.begin(), run.err.end(), '\n') > 1) return Ending::kTwoLines;
-  if (run.status == 1 && run.out.empty() && std::regex_match(run.err, kErrorLine)) {
-    return Ending::kErrorLine;
+  std::smatch line;
+  if (run.status == 1 && run.out.empty() && std::regex_match(run.err, line, kErrorLine)) {
+    const std::string message = line[2].str();
+    return std::regex_search(message, kLibraryAllocationWords) ? Ending::kLibraryWords
+                                                               : Ending::kErrorLine;
   }
   return Ending::kOther;
 }

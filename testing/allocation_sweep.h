@@ -26,6 +26,9 @@ enum class Ending {
   kTwoLines,   // more than one line on standard error
   kWrongTime,  // an error line whose time is not the local time of the run
   kOther,      // any other status or text, a table other than the run's without failure among them
+  // An error line that says a failed allocation in a library's own words ("malloc failure",
+  // "errno 12"): the program did not see that memory ran out.
+  kLibraryWords,
   // Ended by a signal in a known fault of the TLS library's own (KnownTlsFault): not sound, but
   // no fault of the program's.
   kTlsLibraryFault,

@@ -56,5 +56,32 @@ TEST(KnownTlsFaultTest, IsKnownByTheTlsLibrarysInnermostFrames) {
   for (const auto& c : cases) EXPECT_EQ(KnownTlsFault(c.stack) != nullptr, c.known) << c.stack;
 }
 
+TEST(JudgeTest, TakesALibrarysWordsForAFailedAllocationAsAFault) {
+  const ProgramResult clean{0, 0, "the table\n", ""};
+  const RunTimes times{"2027/01/03 08:00:00", "2027/01/03 08:00:01"};
+  const struct {
+    std::string message;
+    Ending ending;
+  } cases[] = {
+      {"out of memory", Ending::kErrorLine},
+      {"the connection to the bank failed (Connection refused)", Ending::kErrorLine},
+      {"OpenSSL SSL_read: error:0A0C0100:SSL routines::malloc failure, errno 12",
+       Ending::kLibraryWords},
+      {"error:0300007B:bignum routines::malloc failure", Ending::kLibraryWords},
+      {"error:06FFF041:digital envelope routines:CRYPTO_internal:malloc failure",
+       Ending::kLibraryWords},
+      {"OpenSSL SSL_read: error:0A000126:SSL routines::unexpected eof, errno 12",
+       Ending::kLibraryWords},
+      {"recv failure: errno 123", Ending::kErrorLine},
+      {"Cannot allocate memory", Ending::kLibraryWords},
+      {"Out of memory", Ending::kLibraryWords},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult run{1, 0, "",
+                            "2027/01/03 08:00:01 获取工商银行牌价错误：" + c.message + "\r\n"};
+    EXPECT_EQ(Judge(run, clean, FailureMode::kOnce, times, times), c.ending) << c.message;
+  }
+}
+
 }  // namespace
 }  // namespace quorvant

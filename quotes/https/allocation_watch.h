@@ -7,7 +7,8 @@ namespace quorvant {
 // libcurl and OpenSSL report an allocation that failed in words of their own, some of which say
 // something else (libcurl's CURLE_OUT_OF_MEMORY also stands for a head line beyond its limit).
 // The watch counts the failures that the program can see: every allocation libcurl makes, and
-// each error of OpenSSL's that names a failed allocation.
+// each error of OpenSSL's that names a failed allocation, as OpenSSL queues it and as libcurl
+// takes it off the queue (the watch defines ERR_get_error, which passes it on).
 
 // Makes libcurl allocate through the watch; before any other call of libcurl, and only once.
 void WatchLibcurlAllocations();
