@@ -40,8 +40,8 @@ class AnswerLimits {
 
  private:
   std::optional<std::string> CheckTable() const;
-  // Raises widest to weight, and the line's bytes with it.
-  void Widen(std::uint64_t& widest, std::uint64_t weight);
+  // Raises widest to weight, and the line's bytes with it; whether it did.
+  bool Widen(std::uint64_t& widest, std::uint64_t weight);
 
   std::uint64_t quotes_ = 0;
   std::uint64_t text_weight_ = 0;

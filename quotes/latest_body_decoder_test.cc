@@ -233,8 +233,8 @@ TEST(DecodeLatestBodyTest, RefusesNestingBeyondTheLimit) {
   std::_Exit(1);
 }
 
-// RapidJSON's stack holds a text while it is read: running out of memory there must throw, as it
-// does anywhere else, rather than write through the null pointer that realloc gave.
+// A text with an escape is written apart as it is read: running out of memory there must throw,
+// as it does anywhere else.
 TEST(DecodeLatestBodyDeathTest, ThrowsWhenTheParserRunsOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's own reservations defeat an address-space limit";
@@ -243,7 +243,7 @@ TEST(DecodeLatestBodyDeathTest, ThrowsWhenTheParserRunsOutOfMemory) {
     GTEST_SKIP() << "the emulator ignores an address-space limit";
   }
   constexpr rlim_t kHeadroom = rlim_t{16} << 20;
-  const std::string json = "[\"" + std::string(4 * kHeadroom, 'a') + "\"]";
+  const std::string json = "[\"\\n" + std::string(4 * kHeadroom, 'a') + "\"]";
   EXPECT_EXIT(DecodeWithinHeadroom(json, kHeadroom), ::testing::ExitedWithCode(0), "");
 }
 

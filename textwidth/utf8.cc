@@ -1,5 +1,8 @@
 #include "textwidth/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quorvant {
 
 void AppendUtf8(std::string& out, char32_t code_point) {
@@ -24,9 +27,35 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   }
 }
 
+namespace {
+
+bool IsPrintableAsciiByte(char byte) { return byte >= 0x20 && byte < 0x7F; }
+
+bool AllPrintableAscii(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = kOnes * 0x80;
+  // Once every byte is known to be ASCII, the high bit of a byte is set in below_space exactly
+  // when it is under 0x20, and in delete_byte exactly when it is 0x7F.
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
+  const std::uint64_t delete_byte = word + kOnes;
+  return ((word | below_space | delete_byte) & kHighBits) == 0;
+}
+
+}  // namespace
+
+std::size_t PrintableAsciiRun(std::string_view text, std::size_t pos) {
+  const std::size_t start = pos;
+  for (std::uint64_t word; pos + sizeof word <= text.size(); pos += sizeof word) {
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if (!AllPrintableAscii(word)) break;
+  }
+  while (pos < text.size() && IsPrintableAsciiByte(text[pos])) ++pos;
+  return pos - start;
+}
+
 // ASCII, the common case, is stepped over at once.
 std::size_t ValidUtf8Prefix(std::string_view text) {
-  std::size_t pos = 0;
+  std::size_t pos = PrintableAsciiRun(text, 0);
   while (pos < text.size()) {
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
