@@ -2,6 +2,9 @@
 // decoding returns, an error leaves the body empty, and the quotes it gives are drawn.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "fuzz/fuzz_support.h"
 #include "output/output_stream.h"
@@ -14,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quorvant::fuzz::UseWidthMode(false);
   quorvant::MemoryBudget budget(quorvant::kAnswerBudgetBytes);
   const quorvant::ScopedDefaultResource answer_memory(budget);
-  quorvant::MadeTexts made;
-  const quorvant::DecodedLatestBody decoded =
-      quorvant::DecodeLatestBody(quorvant::fuzz::AsText(data, size), made);
+  const auto texts = std::make_shared<quorvant::QuoteTexts>();
+  texts->body = quorvant::fuzz::AsText(data, size);
+  quorvant::DecodedLatestBody decoded = quorvant::DecodeLatestBody(texts->body, texts->made);
   if (decoded.error) {
     Require(!decoded.error->empty(), "an error says what went wrong");
     const quorvant::GetLatestBody& body = decoded.body;
@@ -25,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   quorvant::MemoryStream out;
-  quorvant::PrintTable(out, decoded.body.Data);
+  quorvant::PrintTable(out, {std::move(decoded.body.Data), std::nullopt, texts});
   Require(out.text().ends_with("为准。\n"), "the quotes are drawn, the notes last");
   return 0;
 }

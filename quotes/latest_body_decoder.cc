@@ -22,7 +22,7 @@ namespace {
 
 struct TextField {
   std::string_view key;
-  std::string_view GetLatestData::*member;
+  QuoteText GetLatestData::*member;
   bool shown;  // in the quote table
 };
 
@@ -239,9 +239,9 @@ class LatestBodyHandler
     } else if (kind == Kind::kString) {
       const auto field = static_cast<std::size_t>(quote_field_ - kQuoteFields);
       if (!Within(limits_.AddText(field, quote_field_->shown, text_))) return false;
-      std::string_view& value = body.Data.back().*(quote_field_->member);
+      QuoteText& value = body.Data.back().*(quote_field_->member);
       // A key that comes again replaces its value: a copy made for the one before is of no use.
-      made_.TakeBack(value);
+      made_.TakeBack(TextOf(value, json_, made_));
       value = Kept(text_);
     } else if (kind != Kind::kNull) {
       Mismatch(kind,
@@ -250,12 +250,16 @@ class LatestBodyHandler
     return true;
   }
 
-  // text where it stays: in the answer when it stands there as it is, else made anew, valid UTF-8
-  // either way.
-  std::string_view Kept(std::string_view text) {
-    if (stream_.TextInAnswer() && IsValidUtf8(text)) return text;
-    return made_.Add(ValidUtf8Size(text),
-                     [text](std::pmr::string& made) { AppendValidUtf8(made, text); });
+  // Where text stays: in the answer when it stands there as it is, else made anew, valid UTF-8
+  // either way. The body's cap and the budget keep both far within 32 bits.
+  QuoteText Kept(std::string_view text) {
+    const auto size = static_cast<std::uint32_t>(ValidUtf8Size(text));
+    if (stream_.TextInAnswer() && size == text.size()) {
+      return {static_cast<std::uint32_t>(text.data() - json_.data()), size};
+    }
+    const std::string_view made = made_.Add(
+        size, [text](std::pmr::string& valid) { AppendValidUtf8(valid, text); });
+    return {static_cast<std::uint32_t>(json_.size() + made_.PlaceOf(made)), size};
   }
 
   // Stops the reading at a level beyond the limit, before RapidJSON's stack grows further.

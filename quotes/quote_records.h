@@ -12,19 +12,32 @@
 
 namespace quorvant {
 
-// One currency's quote, every field exactly as the bank sends it. The fields refer to texts that
-// whoever holds the quotes keeps (see QuoteTexts).
+// Where a text of a quote stands: an offset into the answer's body, or beyond its end into the
+// texts that decoding made (see QuoteTexts), and a size. Half the room of a view, which a large
+// answer feels.
+struct QuoteText {
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
+
+  bool operator==(const QuoteText&) const = default;
+};
+
+// The text that text refers to, in body or among made's texts after it; empty for an empty one.
+std::string_view TextOf(QuoteText text, std::string_view body, const MadeTexts& made);
+
+// One currency's quote, every field exactly as the bank sends it, referring to texts that whoever
+// holds the quotes keeps (see QuoteTexts).
 struct GetLatestData {
-  std::string_view CurrencyType;
-  std::string_view CurrencyCHName;
-  std::string_view CurrencyENName;
-  std::string_view Reference;
-  std::string_view ForeignBuy;
-  std::string_view ForeignSell;
-  std::string_view CashBuy;
-  std::string_view CashSell;
-  std::string_view PublishDate;
-  std::string_view PublishTime;
+  QuoteText CurrencyType;
+  QuoteText CurrencyCHName;
+  QuoteText CurrencyENName;
+  QuoteText Reference;
+  QuoteText ForeignBuy;
+  QuoteText ForeignSell;
+  QuoteText CashBuy;
+  QuoteText CashSell;
+  QuoteText PublishDate;
+  QuoteText PublishTime;
 
   bool operator==(const GetLatestData&) const = default;
 };
@@ -42,6 +55,10 @@ struct GetLatestBody {
 struct QuoteTexts {
   std::string body;
   MadeTexts made;
+
+  std::string_view Text(QuoteText text) const { return TextOf(text, body, made); }
+  // Keeps text among the made ones, and gives where it stands.
+  QuoteText Add(std::string_view text);
 };
 
 // What GetLatest gives: the quotes, or the text of the error that ended the exchange.
@@ -50,6 +67,8 @@ struct LatestQuotes {
   std::optional<std::string> error;
   // What data refers to, apart, so that moving or copying the quotes moves no text.
   std::shared_ptr<const QuoteTexts> texts = nullptr;
+
+  std::string_view Text(QuoteText text) const { return text.size == 0 ? "" : texts->Text(text); }
 };
 
 }  // namespace quorvant

@@ -18,19 +18,20 @@ std::string_view Shown(std::string_view text, MadeTexts& made) {
 }
 
 // One row per quote, referring to the quotes' texts or, where the table shows another, to made.
-void AddQuoteRows(TextTable& table, std::span<const GetLatestData> quotes, MadeTexts& made) {
-  for (const GetLatestData& quote : quotes) {
-    const std::string_view published = made.Add({quote.PublishDate, " ", quote.PublishTime});
-    table.AddRow({Shown(quote.CurrencyCHName, made), Shown(quote.CurrencyENName, made),
-                  Shown(quote.ForeignBuy, made), Shown(quote.CashBuy, made),
-                  Shown(quote.ForeignSell, made), Shown(quote.CashSell, made),
-                  Shown(published, made)});
+void AddQuoteRows(TextTable& table, const LatestQuotes& quotes, MadeTexts& made) {
+  for (const GetLatestData& quote : quotes.data) {
+    const auto shown = [&](QuoteText text) { return Shown(quotes.Text(text), made); };
+    const std::string_view published =
+        made.Add({quotes.Text(quote.PublishDate), " ", quotes.Text(quote.PublishTime)});
+    table.AddRow({shown(quote.CurrencyCHName), shown(quote.CurrencyENName),
+                  shown(quote.ForeignBuy), shown(quote.CashBuy), shown(quote.ForeignSell),
+                  shown(quote.CashSell), Shown(published, made)});
   }
 }
 
 }  // namespace
 
-void PrintTable(OutputStream& out, std::span<const GetLatestData> quotes) {
+void PrintTable(OutputStream& out, const LatestQuotes& quotes) {
   TextTable table(out);
   // The header is prepared now, under the table's defaults; the row settings come after.
   table.DefineHeader({QuoteColumnHeaders.begin(), QuoteColumnHeaders.end()});

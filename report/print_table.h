@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <span>
 #include <string_view>
 
 #include "output/output_stream.h"
@@ -23,6 +22,6 @@ inline constexpr std::array<std::string_view, 3> QuoteNotes = {
 // Writes the quotes as a framed table, one row per quote in the order given, then the notes. What
 // the table holds is taken from the default memory resource before its first line is written, so
 // that a refusal (AnswerTooLarge, thrown) leaves nothing written.
-void PrintTable(OutputStream& out, std::span<const GetLatestData> quotes);
+void PrintTable(OutputStream& out, const LatestQuotes& quotes);
 
 }  // namespace quorvant
