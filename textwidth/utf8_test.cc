@@ -61,7 +61,7 @@ TEST(Utf8Test, ValidUtf8ReplacesOnlyInvalidBytesAndIsSizedBeforehand) {
   EXPECT_FALSE(IsValidUtf8("USD\xC2"));
 }
 
-// Word by word and then byte by byte: each run stops at the first byte outside 0x20 to 0x7E.
+// Word by word, the last bytes in words that overlap: each run stops at the first byte outside 0x20 to 0x7E.
 TEST(Utf8Test, PrintableAsciiRunStopsAtAnyOtherByte) {
   using namespace std::string_view_literals;
   const struct {
@@ -71,6 +71,9 @@ TEST(Utf8Test, PrintableAsciiRunStopsAtAnyOtherByte) {
   } cases[] = {
       {"", 0, 0},
       {"712.85", 0, 6},
+      {"1234567", 0, 7},
+      {"12345\x7f", 0, 5},
+      {"ab\x80", 0, 2},
       {"2024-05-17 10:30:01 ~", 0, 21},
       {"2024-05-17\t10:30:01", 0, 10},
       {"2024-05-\x7f", 0, 8},
