@@ -30,8 +30,8 @@ std::size_t answer_quotes = 0;  // as the program's decoder counts them
 // The libraries' passes fill records of views, each where its library holds the text, as the
 // program's records did before they held offsets.
 struct ViewRecord {
-  std::string_view CurrencyType, CurrencyCHName, CurrencyENName, Reference, ForeignBuy,
-      ForeignSell, CashBuy, CashSell, PublishDate, PublishTime;
+  std::string_view CurrencyType, CurrencyCHName, CurrencyENName, Reference, ForeignBuy, ForeignSell,
+      CashBuy, CashSell, PublishDate, PublishTime;
 };
 
 using TextMember = std::string_view ViewRecord::*;

@@ -257,8 +257,8 @@ class LatestBodyHandler
     if (stream_.TextInAnswer() && size == text.size()) {
       return {static_cast<std::uint32_t>(text.data() - json_.data()), size};
     }
-    const std::string_view made = made_.Add(
-        size, [text](std::pmr::string& valid) { AppendValidUtf8(valid, text); });
+    const std::string_view made =
+        made_.Add(size, [text](std::pmr::string& valid) { AppendValidUtf8(valid, text); });
     return {static_cast<std::uint32_t>(json_.size() + made_.PlaceOf(made)), size};
   }
 
@@ -352,7 +352,7 @@ using LatestBodyReader =
 template <>
 template <>
 inline void quorvant::LatestBodyReader::ScanCopyUnescapedString(quorvant::ReaderInput& stream,
-                                                                 quorvant::ReaderInput&) {
+                                                                quorvant::ReaderInput&) {
   stream.TakePlainText();
 }
 

@@ -72,7 +72,7 @@ TEST(DecodeLatestBodyTest, FillsEveryFieldOfAQuote) {
   EXPECT_EQ(decoded.body.Code, 0);
   EXPECT_EQ(decoded.body.Message, "ok");
   const QuoteFields expected{"014",    "美元",   "USD",    "r",          "718.93",
-                               "721.93", "712.85", "721.93", "2024-05-17", "10:30:01"};
+                             "721.93", "712.85", "721.93", "2024-05-17", "10:30:01"};
   EXPECT_THAT(TextsOf(decoded, json), ElementsAre(expected));
 }
 

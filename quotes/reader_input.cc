@@ -2,8 +2,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstdint>
-#include <cstring>
 
 namespace quorvant {
 namespace {
@@ -47,21 +45,9 @@ NumberScan ScanNumber(std::string_view text, std::size_t start) {
   return {end, true};
 }
 
-// The first byte of text from pos on that cannot stand in a string as it is: a quote, a backslash or
-// a control character. Eight bytes at a time: a byte's high bit is set in the masks below where it
-// is one of those, and may be set in the bytes after one that is, which then stops the scan anyway.
+// The first byte of text from pos on that cannot stand in a string as it is: a quote, a backslash
+// or a control character.
 std::size_t PlainTextEnd(std::string_view text, std::size_t pos) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = kOnes * 0x80;
-  const auto below = [](std::uint64_t word, std::uint64_t bound) {
-    return (word - kOnes * bound) & ~word & kHighBits;
-  };
-  for (std::uint64_t word; pos + sizeof word <= text.size(); pos += sizeof word) {
-    std::memcpy(&word, text.data() + pos, sizeof word);
-    if (below(word, 0x20) | below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1)) {
-      break;
-    }
-  }
   while (pos < text.size() && text[pos] != '"' && text[pos] != '\\' &&
          static_cast<unsigned char>(text[pos]) >= 0x20) {
     ++pos;
@@ -103,12 +89,13 @@ void ReaderInput::Settle() {
     return;
   }
   current_ = json_[pos_];
+  if (pos_ >= span_end_ && !in_string_ && (current_ == '-' || IsDigit(json_, pos_))) {
+    BeginNumber();
+  }
   if (pos_ < span_end_) {
     const std::size_t offset = pos_ - span_begin_;
     if (span_ == Span::kNumber) current_ = offset == 0 ? '0' : ' ';
     if (span_ == Span::kLoneSurrogate && offset >= 2) current_ = "fffd"[offset - 2];
-  } else if (!in_string_ && (current_ == '-' || IsDigit(json_, pos_))) {
-    BeginNumber();
   }
 }
 
@@ -121,32 +108,26 @@ void ReaderInput::BeginEscape() {
   const auto is_high = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
   const auto is_low = [](int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
   const int unit = EscapedUnit(json_, pos_);
-  span_begin_ = pos_;
   if (is_high(unit) && is_low(EscapedUnit(json_, pos_ + 6))) {
-    span_ = Span::kAsIs;
-    span_end_ = pos_ + 12;
+    BeginSpan(Span::kAsIs, 12);
   } else if (is_high(unit) || is_low(unit)) {
-    span_ = Span::kLoneSurrogate;
-    span_end_ = pos_ + 6;
+    BeginSpan(Span::kLoneSurrogate, 6);
   } else {
-    span_ = Span::kAsIs;
-    span_end_ = pos_ + 2;  // the escaped character cannot end the string
+    BeginSpan(Span::kAsIs, 2);  // the escaped character cannot end the string
   }
 }
 
 void ReaderInput::BeginNumber() {
   const NumberScan scan = ScanNumber(json_, pos_);
+  number_ = json_.substr(pos_, scan.end - pos_);
+  // RapidJSON must meet a faulty number as it stands, the character at fault included.
+  BeginSpan(scan.complete ? Span::kNumber : Span::kAsIs, number_.size() + (scan.complete ? 0 : 1));
+}
+
+void ReaderInput::BeginSpan(Span span, std::size_t length) {
+  span_ = span;
   span_begin_ = pos_;
-  if (scan.complete) {
-    span_ = Span::kNumber;
-    span_end_ = scan.end;
-    number_ = json_.substr(pos_, scan.end - pos_);
-    current_ = '0';
-  } else {
-    // RapidJSON must meet a faulty number as it stands, the character at fault included.
-    span_ = Span::kAsIs;
-    span_end_ = scan.end + 1;
-  }
+  span_end_ = pos_ + length;
 }
 
 }  // namespace quorvant

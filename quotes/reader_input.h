@@ -68,6 +68,7 @@ class ReaderInput {
   void Settle();
   void BeginEscape();
   void BeginNumber();
+  void BeginSpan(Span span, std::size_t length);
 
   std::string_view json_;
   std::size_t pos_ = 0;

@@ -23,9 +23,9 @@ void AddQuoteRows(TextTable& table, const LatestQuotes& quotes, MadeTexts& made)
     const auto shown = [&](QuoteText text) { return Shown(quotes.Text(text), made); };
     const std::string_view published =
         made.Add({quotes.Text(quote.PublishDate), " ", quotes.Text(quote.PublishTime)});
-    table.AddRow({shown(quote.CurrencyCHName), shown(quote.CurrencyENName),
-                  shown(quote.ForeignBuy), shown(quote.CashBuy), shown(quote.ForeignSell),
-                  shown(quote.CashSell), Shown(published, made)});
+    table.AddRow({shown(quote.CurrencyCHName), shown(quote.CurrencyENName), shown(quote.ForeignBuy),
+                  shown(quote.CashBuy), shown(quote.ForeignSell), shown(quote.CashSell),
+                  Shown(published, made)});
   }
 }
 

@@ -46,8 +46,8 @@ std::string Print(const std::vector<GetLatestData>& quotes) {
 }
 
 TEST(PrintTableTest, DrawsTheQuoteWithItsHeadingsAndNotes) {
-  const GetLatestData usd = Record({"", "美元", "USD", "", "710.52", "713.35", "707.68", "713.35",
-                                    "2025-11-04", "10:30:00"});
+  const GetLatestData usd = Record(
+      {"", "美元", "USD", "", "710.52", "713.35", "707.68", "713.35", "2025-11-04", "10:30:00"});
   const std::string rule =
       "+------+------+------------+------------+------------+------------+---------------------+\n";
   EXPECT_EQ(Print({usd}), rule +

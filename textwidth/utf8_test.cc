@@ -61,7 +61,8 @@ TEST(Utf8Test, ValidUtf8ReplacesOnlyInvalidBytesAndIsSizedBeforehand) {
   EXPECT_FALSE(IsValidUtf8("USD\xC2"));
 }
 
-// Word by word, the last bytes in words that overlap: each run stops at the first byte outside 0x20 to 0x7E.
+// Word by word, the last bytes in words that overlap: each run stops at the first byte outside
+// 0x20 to 0x7E.
 TEST(Utf8Test, PrintableAsciiRunStopsAtAnyOtherByte) {
   using namespace std::string_view_literals;
   const struct {
