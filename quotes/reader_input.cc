@@ -66,7 +66,7 @@ void ReaderInput::Advance() {
     in_string_ = !in_string_;
     if (in_string_) {
       text_begin_ = pos_ + 1;
-      escape_ = kNoEscape;
+      escaped_ = false;
     }
   } else if (pos_ >= span_end_ && in_string_ && json_[pos_] == '\\') {
     BeginEscape();
@@ -101,8 +101,8 @@ void ReaderInput::Settle() {
 
 // Taken once all before it is put, so that the text up to it can be written apart.
 void ReaderInput::BeginEscape() {
-  if (escape_ == kNoEscape) {
-    escape_ = pos_;
+  if (!escaped_) {
+    escaped_ = true;
     unescaped_.assign(json_.substr(text_begin_, pos_ - text_begin_));
   }
   const auto is_high = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <limits>
 #include <memory_resource>
 #include <string>
 #include <string_view>
@@ -54,7 +53,7 @@ class ReaderInput {
     if (TextInAnswer()) return json_.substr(text_begin_, pos_ - 1 - text_begin_);
     return std::string_view(unescaped_).substr(0, unescaped_.size() - 1);
   }
-  bool TextInAnswer() const { return escape_ == kNoEscape; }
+  bool TextInAnswer() const { return !escaped_; }
   // The text of the last number read, in the answer.
   std::string_view Number() const { return number_; }
 
@@ -77,12 +76,10 @@ class ReaderInput {
   Span span_ = Span::kAsIs;
   std::size_t span_begin_ = 0;
   std::size_t span_end_ = 0;
-  static constexpr std::size_t kNoEscape = std::numeric_limits<std::size_t>::max();
-
-  // The string being read: where its text begins, just past its opening quote, and where its
-  // first escape begins, from which on its text is written apart.
+  // The string being read: where its text begins, just past its opening quote, and whether an
+  // escape was met in it, from which on its text is written apart.
   std::size_t text_begin_ = 0;
-  std::size_t escape_ = kNoEscape;
+  bool escaped_ = false;
   std::pmr::string unescaped_;
   std::string_view number_;
 };
