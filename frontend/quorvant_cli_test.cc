@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <string_view>
+
 #include "testing/run_program.h"
 
 namespace quorvant {
@@ -54,6 +57,26 @@ TEST(QuorvantCliTest, AClosedPipeEndsTheProgramBySigpipe) {
                                        {"PATH=/usr/bin:/bin"}, OutputReader::kGone);
   EXPECT_EQ(run.signal, SIGPIPE);
   EXPECT_EQ(run.err, "");
+}
+
+// The five seconds cover the name lookup too: a resolver that never answers holds the run no
+// longer, and the bank's name is never reached.
+TEST(QuorvantCliTest, EndsInTimeWhenTheResolverNeverAnswers) {
+  if (!std::string_view(QUORVANT_TEST_EMULATOR).empty()) {
+    GTEST_SKIP() << "the emulator would be preloaded with the shim itself";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult run =
+      RunProgram(QUORVANT_BINARY, {QUORVANT_BINARY},
+                 {"PATH=/usr/bin:/bin", "LD_PRELOAD=" QUORVANT_UNANSWERED_RESOLVER_SHIM});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(5500));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("Resolving timed out after 5000 milliseconds (client time limit exceeded "
+                         "while awaiting headers)\r\n"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

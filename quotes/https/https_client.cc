@@ -280,6 +280,9 @@ HttpsClient::HttpsClient(std::string_view roots)
   }
   CurlOptions options(curl);
   options.Set(CURLOPT_NOSIGNAL, 1L)
+      // A lookup still running when the time limit ends the exchange is left to its thread,
+      // which the cleanup would otherwise wait for, however long the resolver takes.
+      .Set(CURLOPT_QUICK_EXIT, 1L)
       .Set(CURLOPT_ERRORBUFFER, error_buffer_)
       .Set(CURLOPT_PROTOCOLS_STR, "https")
       .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
