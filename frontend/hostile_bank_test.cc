@@ -309,6 +309,16 @@ TEST_F(HostileBankTest, MakesNoPlainConnectionWhenRedirectedToHttp) {
   EXPECT_FALSE(plain.connected());
 }
 
+// A subject name's hash is the peer's to choose: one that hashes to 0 is no failure.
+TEST_F(HostileBankTest, AcceptsACertificateWhoseSubjectNameHashesTo0) {
+  const TestCertificates served = MakeTestCertificates({.common_name = "zerohashktofxeca"});
+  const TlsTestServer server(served.server_pem, served.server_key_pem, {Answer(kQuotes)});
+  const RunResult run = Run(server, served.ca_pem);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(run.out, HasSubstr("| 美元 | USD  | 710.52 "));
+}
+
 TEST_F(HostileBankTest, IgnoresProxyVariables) {
   ScopedEnvironment environment;
   environment.SetProxies("http://127.0.0.1:1");  // a closed port
