@@ -222,6 +222,20 @@ std::vector<HostileCase> HostileCases() {
   for (int i = 21; i < 1'024; ++i) kept_refusal += "\\xff";
   ScriptedResponse huge_head = Answer(kQuotes);
   huge_head.header_lines = {"X-Padding: " + std::string(1 << 20, 'a')};
+  ScriptedResponse huge_status = Answer(kQuotes);
+  huge_status.reason = std::string(1 << 20, 'a');
+  ScriptedResponse many_head_lines = Answer(kQuotes);  // 400 KB, more than libcurl's 300 KiB
+  many_head_lines.header_lines.assign(40'000, "a: bbbbb");
+  ScriptedResponse wide_head = Answer(kQuotes);  // 300 KB
+  wide_head.header_lines.assign(300, "a: " + std::string(1'000, 'b'));
+  ScriptedResponse long_trailer_line = Answer(kQuotes);
+  long_trailer_line.trailer_lines = 1;
+  long_trailer_line.trailer_line = "a: " + std::string(8 << 10, 'b');
+  ScriptedResponse many_trailer_lines = Answer(kQuotes);
+  many_trailer_lines.trailer_lines = 3'000'000;
+  ScriptedResponse wide_trailer = Answer(kQuotes);  // 400 KB
+  wide_trailer.trailer_lines = 100;
+  wide_trailer.trailer_line = "a: " + std::string(4'000, 'b');
   return {
       {.name = "NeverAnswers", .script = {silent}, .phrase = "time limit"},
       {.name = "TricklesTheBodyPastTheLimit", .script = {trickled}, .phrase = "time limit"},
@@ -243,6 +257,31 @@ std::vector<HostileCase> HostileCases() {
       {.name = "SendsAHeadLineOfOneMebibyte",
        .script = {huge_head},
        .phrase = "a line longer than libcurl accepts"},
+      {.name = "SendsAStatusLineOfOneMebibyte",
+       .script = {huge_status},
+       .phrase = "a line longer than libcurl accepts"},
+      // On the connection that the redirect left open.
+      {.name = "RedirectsThenSendsAStatusLineOfOneMebibyte",
+       .script = {Redirect("/next"), huge_status},
+       .phrase = "a line longer than libcurl accepts"},
+      {.name = "RedirectsThenSendsAHeadLineOfOneMebibyte",
+       .script = {Redirect("/next"), huge_head},
+       .phrase = "a line longer than libcurl accepts"},
+      {.name = "SendsAHeadOfManyShortLines",
+       .script = {many_head_lines},
+       .phrase = "the answer's head has more than 1000 lines\r\n"},
+      {.name = "SendsAHeadOfManyBytes",
+       .script = {wide_head},
+       .phrase = "the answer's head has more than 204800 bytes\r\n"},
+      {.name = "SendsATrailerLineOf8KiB",
+       .script = {long_trailer_line},
+       .phrase = "the answer's trailer has a line longer than libcurl accepts (4096 bytes)\r\n"},
+      {.name = "SendsATrailerOfMillionsOfLines",
+       .script = {many_trailer_lines},
+       .phrase = "the answer's trailer has more than 1000 lines\r\n"},
+      {.name = "SendsATrailerOfManyBytes",
+       .script = {wide_trailer},
+       .phrase = "the answer's trailer has more than 204800 bytes\r\n"},
       {.name = "RedirectsToItself",
        .script = {Redirect("/exchanges/ns/getLatest")},
        .phrase = "10 redirects"},
