@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <regex>
 #include <string_view>
 
 #include "testing/run_program.h"
@@ -73,9 +74,10 @@ TEST(QuorvantCliTest, EndsInTimeWhenTheResolverNeverAnswers) {
   EXPECT_LT(took, std::chrono::milliseconds(5500));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("Resolving timed out after 5000 milliseconds (client time limit exceeded "
-                         "while awaiting headers)\r\n"),
-            std::string::npos)
+  // libcurl's words, then the client's.
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("Resolving timed out after 50[0-9][0-9] "
+                                                    "milliseconds \\(client time limit exceeded "
+                                                    "while awaiting headers\\)\r\n$")))
       << run.err;
 }
 

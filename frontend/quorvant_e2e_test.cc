@@ -27,7 +27,8 @@ namespace quorvant {
 namespace {
 
 // Runs the program against a bank that answers body, in the environment given.
-ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> env) {
+ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> env,
+                             OutputReader output_reader = OutputReader::kCaller) {
   const LoopbackPortLock lock(QUORVANT_LOOPBACK_PORT);
   ScriptedResponse answer;
   answer.body = body;
@@ -35,7 +36,7 @@ ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> e
   TlsTestServer bank(ReadFile(dir + "/server.pem"), ReadFile(dir + "/server.key"), {answer},
                      QUORVANT_LOOPBACK_PORT);
   env.push_back("PATH=/usr/bin:/bin");
-  return RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, env);
+  return RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, env, output_reader);
 }
 
 std::string Answer(const std::string& records) {
@@ -61,6 +62,15 @@ const std::string kUsdRow =
 
 TEST(QuorvantEndToEndTest, PrintsTheQuoteTableByteForByte) {
   const ProgramResult run = RunAgainstBank(Answer(kUsd), {"TERM=xterm-256color"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kQuoteRule + kQuoteHeader + kQuoteRule + kUsdRow + kQuoteRule + kNotes);
+}
+
+// A run on a terminal gives up pushing input into it, and prints to it as to a pipe.
+TEST(QuorvantEndToEndTest, PrintsTheSameTableOnATerminal) {
+  const ProgramResult run =
+      RunAgainstBank(Answer(kUsd), {"TERM=xterm-256color"}, OutputReader::kCallerOnATerminal);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, kQuoteRule + kQuoteHeader + kQuoteRule + kUsdRow + kQuoteRule + kNotes);

@@ -13,8 +13,10 @@ struct ProgramResult {
   std::string err;
 };
 
-// Who reads the program's standard output: the caller, or no one (a pipe whose reader has gone).
-enum class OutputReader { kCaller, kGone };
+// Who reads the program's standard output: the caller, through a pipe or through a
+// pseudo-terminal in raw mode (the bytes as written, nothing translated), or no one (a pipe whose
+// reader has gone).
+enum class OutputReader { kCaller, kCallerOnATerminal, kGone };
 
 // Runs program with args (argument zero is args[0]) and exactly the environment env
 // ("NAME=value" entries), with no standard input and with SIGPIPE's default action whatever the

@@ -367,8 +367,7 @@ bool TlsTestServer::Respond(Connection& connection, const ScriptedResponse& resp
   // so that what a run in the same process adds to its memory is the run's own.
   const std::string gzipped = response.gzip ? Gzip(response.body) : std::string();
   const std::string_view body = response.gzip ? gzipped : response.body;
-  std::string head =
-      "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
+  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
   if (response.trailer_lines > 0) {
     head += "Transfer-Encoding: chunked\r\n";
   } else if (!response.endless_body) {

@@ -16,7 +16,7 @@ namespace quorvant {
 // One answer of the test server.
 struct ScriptedResponse {
   int status = 200;
-  std::string reason = "Scripted";  // the status line's reason phrase
+  std::string reason = "Scripted";        // the status line's reason phrase
   std::vector<std::string> header_lines;  // extra lines such as "Location: /next", without CRLF
   std::string body;
   bool gzip = false;                        // compress the body and say so

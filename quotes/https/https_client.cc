@@ -245,9 +245,8 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
   // libcurl says CURLE_OUT_OF_MEMORY without a word of its own for a head line beyond its limit,
   // which comes once the request has its connection, and also for some allocations of OpenSSL's
   // in setting one up, which the watch does not see.
-  const bool head_line_too_long = failure.code == CURLE_OUT_OF_MEMORY &&
-                                  !reception.head_complete && error_buffer[0] == '\0' &&
-                                  HadConnection(curl);
+  const bool head_line_too_long = failure.code == CURLE_OUT_OF_MEMORY && !reception.head_complete &&
+                                  error_buffer[0] == '\0' && HadConnection(curl);
   if (reception.out_of_memory || enomem || RanOutOfMemory(curl, failed_before) ||
       (failure.code == CURLE_OUT_OF_MEMORY && !head_line_too_long)) {
     throw std::bad_alloc();
@@ -312,7 +311,8 @@ HttpsClient::HttpsClient(std::string_view roots)
     return;
   }
   CurlOptions options(curl);
-  options.Set(CURLOPT_NOSIGNAL, 1L)
+  options
+      .Set(CURLOPT_NOSIGNAL, 1L)
       // A lookup still running when the time limit ends the exchange is left to its thread,
       // which the cleanup would otherwise wait for, however long the resolver takes.
       .Set(CURLOPT_QUICK_EXIT, 1L)
