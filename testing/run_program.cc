@@ -69,6 +69,9 @@ std::array<int, 2> RawTerminal() {
   return {controller, terminal};
 }
 
+// What OutputReader::kCallerKeepingTheEnd keeps at least.
+constexpr std::size_t kKeptEnd = 4096;
+
 }  // namespace
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -133,6 +136,11 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
       const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
       if (got > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(got));
+        if (i == 0) result.out_size += static_cast<std::size_t>(got);
+        if (i == 0 && output_reader == OutputReader::kCallerKeepingTheEnd &&
+            result.out.size() > 2 * kKeptEnd) {
+          result.out.erase(0, result.out.size() - kKeptEnd);
+        }
       } else {  // a pseudo-terminal whose last writer has gone reads as EIO
         close(fds[i].fd);
         fds[i].fd = -1;
