@@ -31,8 +31,8 @@ struct ScriptedResponse {
   // No Content-Length: send the (compressed) body again and again until the client hangs up, the
   // server stops or kEndlessBodyLimit has passed, then close the connection.
   bool endless_body = false;
-  // When not 0: the (compressed) body goes as one chunk, and its trailer holds this many copies
-  // of trailer_line (without CRLF), made as they are sent.
+  // When not 0: the (compressed) body, which must not be empty, goes as one chunk, and its
+  // trailer holds this many copies of trailer_line (without CRLF), made as they are sent.
   std::size_t trailer_lines = 0;
   std::string trailer_line = "a:";
   // When not empty, this response goes only to a request whose head, through its blank line, is
