@@ -5,6 +5,7 @@
 #include <chrono>
 #include <regex>
 #include <string_view>
+#include <vector>
 
 #include "testing/run_program.h"
 
@@ -66,10 +67,13 @@ TEST(QuorvantCliTest, EndsInTimeWhenTheResolverNeverAnswers) {
   if (!std::string_view(QUORVANT_TEST_EMULATOR).empty()) {
     GTEST_SKIP() << "the emulator would be preloaded with the shim itself";
   }
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin",
+                                  "LD_PRELOAD=" QUORVANT_UNANSWERED_RESOLVER_SHIM};
+#if defined(__SANITIZE_ADDRESS__)
+  env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");  // the shim allocates nothing
+#endif
   const auto start = std::chrono::steady_clock::now();
-  const ProgramResult run =
-      RunProgram(QUORVANT_BINARY, {QUORVANT_BINARY},
-                 {"PATH=/usr/bin:/bin", "LD_PRELOAD=" QUORVANT_UNANSWERED_RESOLVER_SHIM});
+  const ProgramResult run = RunProgram(QUORVANT_BINARY, {QUORVANT_BINARY}, env);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_LT(took, std::chrono::milliseconds(5500));
   EXPECT_EQ(run.status, 1);
