@@ -45,7 +45,10 @@ void DenyWritingAndExecuting() {
   const long version =
       syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
   if (version < 1) return;  // ENOSYS, or EOPNOTSUPP when the kernel leaves Landlock off
-  const landlock_ruleset_attr handled{.handled_access_fs = WriteAndExecuteRights(version)};
+  // Value-initialised, then set: newer kernel headers give the struct more fields (network
+  // rights, scopes), which stay zero, so nothing more is handled than this version's file rights.
+  landlock_ruleset_attr handled{};
+  handled.handled_access_fs = WriteAndExecuteRights(version);
   const long ruleset = syscall(SYS_landlock_create_ruleset, &handled, sizeof handled, 0);
   if (ruleset < 0) return;
   syscall(SYS_landlock_restrict_self, ruleset, 0);
