@@ -13,10 +13,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <regex>
 #include <thread>
 
+#include "frontend/deadline.h"
 #include "testing/loopback_port_lock.h"
 #include "testing/read_file.h"
 #include "testing/run_program.h"
@@ -243,6 +245,42 @@ TEST(QuorvantEndToEndTest, AnUnreachableBankIsReportedAsAFailedPost) {
             std::string::npos)
       << run.err;
   EXPECT_TRUE(run.err.ends_with("\r\n"));
+}
+
+// "YYYY/MM/DD hh:mm:ss" in Shanghai's time (UTC+8 all year) of when.
+std::string ShanghaiStamp(std::time_t when) {
+  when += 8 * 3600;
+  std::tm fields{};
+  gmtime_r(&when, &fields);
+  char stamp[32];
+  return {stamp, std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &fields)};
+}
+
+// A run that something holds for good, here at its first TLS call, ends itself at its deadline:
+// one error line in the local time, status 1, nothing on standard output.
+TEST(QuorvantEndToEndTest, EndsAtItsDeadlineWhenTheExchangeHangs) {
+#ifndef QUORVANT_TLS_HANG_SHIM
+  GTEST_SKIP() << "no preloaded library here (a sanitizer's runtime or an emulator)";
+#else
+  const std::time_t started = std::time(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult run =
+      RunAgainstBank(Answer(kUsd), {"LD_PRELOAD=" QUORVANT_TLS_HANG_SHIM, "TZ=Asia/Shanghai"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::time_t ended = std::time(nullptr);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  std::smatch line;
+  ASSERT_TRUE(std::regex_match(run.err, line,
+                               std::regex(R"((\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) 获取工商银行牌价错误：)" +
+                                          std::string(kDeadlineMessage) + "\r\n")))
+      << run.err;
+  EXPECT_LE(ShanghaiStamp(started), line[1].str());
+  EXPECT_LE(line[1].str(), ShanghaiStamp(ended));
+  EXPECT_GE(took, kRunDeadline);
+  EXPECT_LT(took, kRunDeadline + std::chrono::seconds(3));
+#endif
 }
 
 }  // namespace
