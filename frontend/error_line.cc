@@ -42,8 +42,10 @@ std::string_view FormatStamp(const std::tm& local_time, char (&stamp)[32]) {
   const struct {
     char before;
     int value;
-  } fields[] = {{'/', local_time.tm_mon + 1}, {'/', local_time.tm_mday},
-                {' ', local_time.tm_hour},    {':', local_time.tm_min},
+  } fields[] = {{'/', local_time.tm_mon + 1},
+                {'/', local_time.tm_mday},
+                {' ', local_time.tm_hour},
+                {':', local_time.tm_min},
                 {':', local_time.tm_sec}};
   for (const auto& field : fields) {
     *out++ = field.before;
@@ -115,11 +117,10 @@ std::string_view FormatErrorLineInPlace(std::string_view message, const std::tm&
   constexpr std::string_view kEnd = "\r\n";
   char stamp[32];
   const std::string_view stamped = FormatStamp(local_time, stamp);
-  message = message.substr(0, sizeof line - stamped.size() - (sizeof kRetrievalFailed - 1) -
-                                  kEnd.size());
+  message =
+      message.substr(0, sizeof line - stamped.size() - (sizeof kRetrievalFailed - 1) - kEnd.size());
   std::size_t length = 0;
-  for (const std::string_view part :
-       {stamped, std::string_view(kRetrievalFailed), message, kEnd}) {
+  for (const std::string_view part : {stamped, std::string_view(kRetrievalFailed), message, kEnd}) {
     std::memcpy(line + length, part.data(), part.size());
     length += part.size();
   }
@@ -140,11 +141,13 @@ std::tm CivilTime(std::time_t when) {
   const long long day_of_era = days - era * 146097;
   const long long year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const long long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const long long day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const long long month_from_march = (5 * day_of_year + 2) / 153;
   std::tm fields{};
   fields.tm_mday = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
-  fields.tm_mon = static_cast<int>(month_from_march < 10 ? month_from_march + 2 : month_from_march - 10);
+  fields.tm_mon =
+      static_cast<int>(month_from_march < 10 ? month_from_march + 2 : month_from_march - 10);
   fields.tm_year = static_cast<int>(year_of_era + era * 400 + (fields.tm_mon < 2 ? 1 : 0) - 1900);
   fields.tm_hour = static_cast<int>(second / 3600);
   fields.tm_min = static_cast<int>(second / 60 % 60);

@@ -272,9 +272,10 @@ TEST(QuorvantEndToEndTest, EndsAtItsDeadlineWhenTheExchangeHangs) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   std::smatch line;
-  ASSERT_TRUE(std::regex_match(run.err, line,
-                               std::regex(R"((\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) 获取工商银行牌价错误：)" +
-                                          std::string(kDeadlineMessage) + "\r\n")))
+  ASSERT_TRUE(
+      std::regex_match(run.err, line,
+                       std::regex(R"((\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) 获取工商银行牌价错误：)" +
+                                  std::string(kDeadlineMessage) + "\r\n")))
       << run.err;
   EXPECT_LE(ShanghaiStamp(started), line[1].str());
   EXPECT_LE(line[1].str(), ShanghaiStamp(ended));
