@@ -28,8 +28,10 @@
 namespace quorvant {
 namespace {
 
-// Runs the program against a bank that answers body, in the environment given.
-ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> env) {
+// Runs the program against a bank that answers body, in the environment given; took, when given,
+// gets how long the run took, the wait for the port left out.
+ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> env,
+                             std::chrono::steady_clock::duration* took = nullptr) {
   const LoopbackPortLock lock(QUORVANT_LOOPBACK_PORT);
   ScriptedResponse answer;
   answer.body = body;
@@ -37,7 +39,10 @@ ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> e
   TlsTestServer bank(ReadFile(dir + "/server.pem"), ReadFile(dir + "/server.key"), {answer},
                      QUORVANT_LOOPBACK_PORT);
   env.push_back("PATH=/usr/bin:/bin");
-  return RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, env);
+  const auto start = std::chrono::steady_clock::now();
+  ProgramResult run = RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, env);
+  if (took != nullptr) *took = std::chrono::steady_clock::now() - start;
+  return run;
 }
 
 std::string Answer(const std::string& records) {
@@ -263,10 +268,9 @@ TEST(QuorvantEndToEndTest, EndsAtItsDeadlineWhenTheExchangeHangs) {
   GTEST_SKIP() << "no preloaded library here (a sanitizer's runtime or an emulator)";
 #else
   const std::time_t started = std::time(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const ProgramResult run =
-      RunAgainstBank(Answer(kUsd), {"LD_PRELOAD=" QUORVANT_TLS_HANG_SHIM, "TZ=Asia/Shanghai"});
-  const auto took = std::chrono::steady_clock::now() - start;
+  std::chrono::steady_clock::duration took{};
+  const ProgramResult run = RunAgainstBank(
+      Answer(kUsd), {"LD_PRELOAD=" QUORVANT_TLS_HANG_SHIM, "TZ=Asia/Shanghai"}, &took);
   const std::time_t ended = std::time(nullptr);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, 1);
