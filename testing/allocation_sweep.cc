@@ -59,9 +59,11 @@ const TlsFault kTlsFaults[] = {
      {"CRYPTO_zalloc", "ERR_new", "CRYPTO_malloc", "CRYPTO_zalloc", "ERR_new"}},
     {"OpenSSL 3.6 raises an error for a failed allocation that allocates without end",
      {"ERR_new", "CRYPTO_malloc", "CRYPTO_zalloc", "ERR_new", "CRYPTO_malloc"}},
+    {"OpenSSL 3.6 raises an error for a failed allocation that allocates without end",
+     {"OPENSSL_init_crypto", "ERR_new", "CRYPTO_malloc", "CRYPTO_zalloc", "ERR_new"}},
     // A run held here waits for good: the sweep takes its stack before its deadline ends it.
-    {"OpenSSL 3.5 waits for good on its own initialisation when an allocation in it fails: the "
-     "error it raises starts the same initialisation again",
+    {"OpenSSL 3.5 (and 3.6) waits for good on its own initialisation when an allocation in it "
+     "fails: the error it raises starts the same initialisation again",
      {"CRYPTO_THREAD_run_once", "OPENSSL_init_crypto", "ERR_new"}},
 };
 

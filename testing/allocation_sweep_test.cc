@@ -56,6 +56,18 @@ TEST(KnownTlsFaultTest, IsKnownByTheTlsLibrarysInnermostFrames) {
        "/lib/x86_64-linux-gnu/libcrypto.so.3(CRYPTO_malloc+0x85) [0x7f1000275a65]\n"
        "/lib/x86_64-linux-gnu/libc.so.6(+0x97777) [0x7f0000097777]\n",
        true},
+      // OpenSSL 3.6's endless round of a failed allocation and the error it raises, met where
+      // the stack overflowed.
+      {"/b/testing/liballocation_failure_shim.so(+0x1411) [0x7f0000001411]\n"
+       "/usr/lib/x86_64-linux-gnu/libc.so.6(+0x406b0) [0x7f00000406b0]\n"
+       "/usr/lib/x86_64-linux-gnu/libcrypto.so.3(OPENSSL_init_crypto+0xe) [0x7f1000275a3e]\n"
+       "/usr/lib/x86_64-linux-gnu/libcrypto.so.3(+0x214ae8) [0x7f1000214ae8]\n"
+       "/usr/lib/x86_64-linux-gnu/libcrypto.so.3(ERR_new+0xa) [0x7f1000215cea]\n"
+       "/usr/lib/x86_64-linux-gnu/libcrypto.so.3(CRYPTO_malloc+0x85) [0x7f10002769f5]\n"
+       "/usr/lib/x86_64-linux-gnu/libcrypto.so.3(CRYPTO_zalloc+0xd) [0x7f1000276b8d]\n"
+       "/usr/lib/x86_64-linux-gnu/libcrypto.so.3(+0x287d3b) [0x7f1000287d3b]\n"
+       "/usr/lib/x86_64-linux-gnu/libcrypto.so.3(ERR_new+0xa) [0x7f1000215cea]\n",
+       true},
       // The same once, but entered from the program's own code: not the fault.
       {"/lib/x86_64-linux-gnu/libc.so.6(pthread_once+0x19) [0x7f00000937e9]\n"
        "/lib/x86_64-linux-gnu/libcrypto.so.3(CRYPTO_THREAD_run_once+0xd) [0x7f100028a85d]\n"
