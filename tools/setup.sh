@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for Quorvant, builds what is asked for, and runs it:
+# Sets up a Debian 12 or 13 machine for Quorvant, builds what is asked for, and runs it:
 #   tools/setup.sh run ARGS  install what the program needs, build it alone, run it with ARGS
 #   tools/setup.sh test      install what the tests need too, build everything, run every test
 #   tools/setup.sh           the same as test, without running the tests (tools/demo.sh uses it)
