@@ -254,7 +254,7 @@ TEST(QuorvantEndToEndTest, AnUnreachableBankIsReportedAsAFailedPost) {
 
 // "YYYY/MM/DD hh:mm:ss" in Shanghai's time (UTC+8 all year) of when.
 std::string ShanghaiStamp(std::time_t when) {
-  when += 8 * 3600;
+  when += std::time_t{8} * 3600;
   std::tm fields{};
   gmtime_r(&when, &fields);
   char stamp[32];
