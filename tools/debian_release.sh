@@ -37,6 +37,8 @@ in_root() {
     root=$1 network=$2
     shift 2
     if [ "$network" = own ]; then ip link set lo up; fi
+    # The root a mount of its own, so that namespaces made inside can make its mounts private.
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
     mount --rbind /sys "$root/sys"
