@@ -18,13 +18,13 @@ static_assert(kRunDeadline >= 2 * kExchangeTimeLimit,
 // change of the clocks in the seconds between leaves the stamp an hour off.
 long armed_utc_offset = 0;
 
-// Only what a signal handler may call: clock_gettime, write, _exit, and code of our own.
+// Only what a signal handler may call: time, write, _exit, and code of our own. time is the clock
+// of every other error line's stamp (a coarser one than clock_gettime's CLOCK_REALTIME, which can
+// be a second ahead of it at the turn of a second).
 void EndPastDeadline(int /*signal*/) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
   char line[kErrorLineInPlaceRoom];
-  const std::string_view text =
-      FormatErrorLineInPlace(kDeadlineMessage, CivilTime(now.tv_sec + armed_utc_offset), line);
+  const std::string_view text = FormatErrorLineInPlace(
+      kDeadlineMessage, CivilTime(std::time(nullptr) + armed_utc_offset), line);
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
   _exit(1);
 }
