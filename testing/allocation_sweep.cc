@@ -48,9 +48,12 @@ const TlsFault kTlsFaults[] = {
     // from frames that carry no name.
     {"OpenSSL 3.5 takes the lock of its configuration modules that it failed to make",
      {"CONF_modules_load", "CONF_modules_load_file_ex"}},
-    {"OpenSSL 3.5 crashes in SSL_set0_rbio as libcurl sets up the connection after an allocation "
-     "failed",
+    {"OpenSSL 3.5 crashes in SSL_set_bio's SSL_set0_rbio as libcurl sets up the connection after "
+     "an allocation failed",
      {"SSL_set0_rbio"}},
+    {"OpenSSL 3.5 crashes in SSL_set_bio's SSL_set0_wbio as libcurl sets up the connection after "
+     "an allocation failed",
+     {"SSL_set0_wbio"}},
     // 3.6 (Debian testing): the error that a failed allocation raises allocates its state, which
     // fails again, and so on until the stack overflows; the crash falls anywhere in the round.
     {"OpenSSL 3.6 raises an error for a failed allocation that allocates without end",

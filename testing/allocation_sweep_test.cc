@@ -56,6 +56,11 @@ TEST(KnownTlsFaultTest, IsKnownByTheTlsLibrarysInnermostFrames) {
        "/lib/x86_64-linux-gnu/libcrypto.so.3(CRYPTO_malloc+0x85) [0x7f1000275a65]\n"
        "/lib/x86_64-linux-gnu/libc.so.6(+0x97777) [0x7f0000097777]\n",
        true},
+      {"/b/testing/liballocation_failure_shim.so(+0x140c) [0x7f000000140c]\n"
+       "/lib/x86_64-linux-gnu/libc.so.6(+0x3fd70) [0x7f000003fd70]\n"
+       "/lib/x86_64-linux-gnu/libssl.so.3(SSL_set0_wbio+0x8b) [0x7f200005a18b]\n"
+       "/lib/x86_64-linux-gnu/libcurl.so.4(+0xa457b) [0x7f30000a457b]\n",
+       true},
       // OpenSSL 3.6's endless round of a failed allocation and the error it raises, met where
       // the stack overflowed.
       {"/b/testing/liballocation_failure_shim.so(+0x1411) [0x7f0000001411]\n"
