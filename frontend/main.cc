@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "frontend/deadline.h"
 #include "frontend/error_line.h"
 #include "frontend/restrictions.h"
 #include "frontend/run.h"
@@ -24,15 +25,20 @@ int main(int argc, char** argv) {
   FileDescriptorStream err(STDERR_FILENO);
   try {
     LoadTimeZone();
+    ArmRunDeadline();
     const Invocation invocation{std::vector<std::string>(argv, argv + argc),
                                 EnvironmentFrom(environ), out, err};
     const AuthorContacts contacts{QUORVANT_AUTHOR_URL, QUORVANT_AUTHOR_QQ, QUORVANT_AUTHOR_EMAIL};
     // The client is built on the call: a run that never retrieves never builds it.
     const QuoteSource retrieve_quotes = [] {
-      // The network is given up as soon as the answer is in, before the bank's bytes are decoded.
+      // As soon as the answer is in, before the bank's bytes are decoded, the deadline is disarmed
+      // and the network given up.
       QuoteClient client(QuoteClientConfig{QUORVANT_API_HOST, QUORVANT_SITE_HOST,
                                            std::string_view(quorvant_roots, quorvant_roots_end),
-                                           RestrictAfterExchange});
+                                           [] {
+                                             DisarmRunDeadline();
+                                             RestrictAfterExchange();
+                                           }});
       return GetLatest(client);
     };
     return RunQuorvant(invocation, contacts, retrieve_quotes);

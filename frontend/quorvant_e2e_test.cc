@@ -14,12 +14,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <regex>
 #include <string_view>
 #include <thread>
 #include <utility>
 
+#include "frontend/deadline.h"
 #include "quotes/answer_limits.h"
 #include "testing/loopback_port_lock.h"
 #include "testing/read_file.h"
@@ -31,9 +33,11 @@
 namespace quorvant {
 namespace {
 
-// Runs the program against a bank that answers body, in the environment given.
+// Runs the program against a bank that answers body, in the environment given; took, when given,
+// gets how long the run took, the wait for the port left out.
 ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> env,
-                             OutputReader output_reader = OutputReader::kCaller) {
+                             OutputReader output_reader = OutputReader::kCaller,
+                             std::chrono::steady_clock::duration* took = nullptr) {
   const LoopbackPortLock lock(QUORVANT_LOOPBACK_PORT);
   ScriptedResponse answer;
   answer.body = body;
@@ -41,7 +45,10 @@ ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> e
   TlsTestServer bank(ReadFile(dir + "/server.pem"), ReadFile(dir + "/server.key"), {answer},
                      QUORVANT_LOOPBACK_PORT);
   env.push_back("PATH=/usr/bin:/bin");
-  return RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, env, output_reader);
+  const auto start = std::chrono::steady_clock::now();
+  ProgramResult run = RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, env, output_reader);
+  if (took != nullptr) *took = std::chrono::steady_clock::now() - start;
+  return run;
 }
 
 std::string Answer(const std::string& records) {
@@ -335,6 +342,43 @@ TEST(QuorvantEndToEndTest, AnUnreachableBankIsReportedAsAFailedPost) {
             std::string::npos)
       << run.err;
   EXPECT_TRUE(run.err.ends_with("\r\n"));
+}
+
+// "YYYY/MM/DD hh:mm:ss" in Shanghai's time (UTC+8 all year) of when.
+std::string ShanghaiStamp(std::time_t when) {
+  when += std::time_t{8} * 3600;
+  std::tm fields{};
+  gmtime_r(&when, &fields);
+  char stamp[32];
+  return {stamp, std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &fields)};
+}
+
+// A run that something holds for good, here at its first TLS call, ends itself at its deadline:
+// one error line in the local time, status 1, nothing on standard output.
+TEST(QuorvantEndToEndTest, EndsAtItsDeadlineWhenTheExchangeHangs) {
+#ifndef QUORVANT_TLS_HANG_SHIM
+  GTEST_SKIP() << "no preloaded library here (a sanitizer's runtime or an emulator)";
+#else
+  const std::time_t started = std::time(nullptr);
+  std::chrono::steady_clock::duration took{};
+  const ProgramResult run = RunAgainstBank(
+      Answer(kUsd), {"LD_PRELOAD=" QUORVANT_TLS_HANG_SHIM, "TZ=Asia/Shanghai"}, OutputReader::kCaller,
+      &took);
+  const std::time_t ended = std::time(nullptr);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  std::smatch line;
+  ASSERT_TRUE(
+      std::regex_match(run.err, line,
+                       std::regex(R"((\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) 获取工商银行牌价错误：)" +
+                                  std::string(kDeadlineMessage) + "\r\n")))
+      << run.err;
+  EXPECT_LE(ShanghaiStamp(started), line[1].str());
+  EXPECT_LE(line[1].str(), ShanghaiStamp(ended));
+  EXPECT_GE(took, kRunDeadline);
+  EXPECT_LT(took, kRunDeadline + std::chrono::seconds(3));
+#endif
 }
 
 }  // namespace

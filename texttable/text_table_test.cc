@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "texttable/test_lines.h"
 #include "textwidth/memory_budget.h"
 
@@ -19,8 +21,8 @@ class TextTableTest : public ::testing::Test {
  protected:
   // A header, the ascii frame, then an update aligning rows left, which as any update leaves
   // them untrimmed.
-  void SetUpAsciiTable(const std::vector<std::string>& headings) {
-    table_.DefineHeader(headings);
+  void SetUpAsciiTable(std::vector<std::string> headings) {
+    table_.DefineHeader(std::move(headings));
     table_.SetFrame(FrameSettings{}, GlyphsForStyle(1));
     TableSettings update;
     update.rowSection.sectionAlignment = "left";

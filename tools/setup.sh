@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for Quorvant, builds what is asked for, and runs it:
+# Sets up a Debian 12 or 13 machine for Quorvant, builds what is asked for, and runs it:
 #   tools/setup.sh run ARGS  install what the program needs, build it alone, run it with ARGS; when
 #                            it could not reach the bank, say so after its error line
 #   tools/setup.sh demo      the same packages; build the stand-in bank and the program that asks
