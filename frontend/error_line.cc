@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,27 +129,16 @@ std::string_view FormatErrorLineInPlace(std::string_view message, const std::tm&
 }
 
 std::tm CivilTime(std::time_t when) {
-  // Days since 1970-01-01 and the second of the day, then the date of that day in the proleptic
-  // Gregorian calendar counted in eras of 400 years from 0000-03-01.
-  long long days = when / 86400;
-  long long second = when % 86400;
-  if (second < 0) {
-    second += 86400;
-    --days;
-  }
-  days += 719468;
-  const long long era = (days >= 0 ? days : days - 146096) / 146097;
-  const long long day_of_era = days - era * 146097;
-  const long long year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const long long day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const long long month_from_march = (5 * day_of_year + 2) / 153;
+  // The standard calendar's arithmetic: it reads no time zone and takes no lock.
+  using namespace std::chrono;
+  const sys_seconds time{seconds(when)};
+  const sys_days day = floor<days>(time);
+  const year_month_day date(day);
+  const long long second = (time - day).count();
   std::tm fields{};
-  fields.tm_mday = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
-  fields.tm_mon =
-      static_cast<int>(month_from_march < 10 ? month_from_march + 2 : month_from_march - 10);
-  fields.tm_year = static_cast<int>(year_of_era + era * 400 + (fields.tm_mon < 2 ? 1 : 0) - 1900);
+  fields.tm_year = static_cast<int>(date.year()) - 1900;
+  fields.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  fields.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
   fields.tm_hour = static_cast<int>(second / 3600);
   fields.tm_min = static_cast<int>(second / 60 % 60);
   fields.tm_sec = static_cast<int>(second % 60);

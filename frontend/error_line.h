@@ -35,8 +35,9 @@ inline constexpr std::size_t kErrorLineInPlaceRoom = 256;
 std::string_view FormatErrorLineInPlace(std::string_view message, const std::tm& local_time,
                                         char (&line)[kErrorLineInPlaceRoom]);
 
-// The date and time in UTC of when, in seconds since 1970 as time_t counts them, computed here:
-// gmtime_r may take the C library's time-zone lock, which a signal handler must not.
+// The date and time in UTC of when, in seconds since 1970 as time_t counts them, by the standard
+// calendar's arithmetic: gmtime_r may take the C library's time-zone lock, which a signal handler
+// must not.
 std::tm CivilTime(std::time_t when);
 
 // Writes the error line "out of memory" as WriteErrorLine does, but made on the stack: it

@@ -25,12 +25,14 @@ int main(int argc, char** argv) {
   FileDescriptorStream err(STDERR_FILENO);
   try {
     LoadTimeZone();
-    ArmRunDeadline();
     const Invocation invocation{std::vector<std::string>(argv, argv + argc),
                                 EnvironmentFrom(environ), out, err};
     const AuthorContacts contacts{QUORVANT_AUTHOR_URL, QUORVANT_AUTHOR_QQ, QUORVANT_AUTHOR_EMAIL};
     // The client is built on the call: a run that never retrieves never builds it.
     const QuoteSource retrieve_quotes = [] {
+      // The deadline covers the retrieval alone: a run that prints the banner or the usage is
+      // never cut, however slowly they are read.
+      ArmRunDeadline();
       // As soon as the answer is in, before the bank's bytes are decoded, the deadline is disarmed
       // and the network given up.
       QuoteClient client(QuoteClientConfig{QUORVANT_API_HOST, QUORVANT_SITE_HOST,

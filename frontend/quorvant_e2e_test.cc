@@ -361,9 +361,9 @@ TEST(QuorvantEndToEndTest, EndsAtItsDeadlineWhenTheExchangeHangs) {
 #else
   const std::time_t started = std::time(nullptr);
   std::chrono::steady_clock::duration took{};
-  const ProgramResult run = RunAgainstBank(
-      Answer(kUsd), {"LD_PRELOAD=" QUORVANT_TLS_HANG_SHIM, "TZ=Asia/Shanghai"}, OutputReader::kCaller,
-      &took);
+  const ProgramResult run =
+      RunAgainstBank(Answer(kUsd), {"LD_PRELOAD=" QUORVANT_TLS_HANG_SHIM, "TZ=Asia/Shanghai"},
+                     OutputReader::kCaller, &took);
   const std::time_t ended = std::time(nullptr);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, 1);

@@ -161,7 +161,7 @@ int Sweep(const quorvant::SweepSetup& setup, unsigned long first, unsigned long 
   for (const Ending ending :
        {Ending::kUnchanged, Ending::kErrorLine, Ending::kZoneUnloaded, Ending::kSignal,
         Ending::kHalfTable, Ending::kTwoLines, Ending::kWrongTime, Ending::kOther,
-         Ending::kLibraryWords, Ending::kTlsLibraryFault, Ending::kPastDeadline}) {
+        Ending::kLibraryWords, Ending::kTlsLibraryFault, Ending::kPastDeadline}) {
     std::printf("%lu\t%s\n", endings[ending], EndingName(ending));
   }
   for (const auto& [message, count] : messages) {
