@@ -18,7 +18,9 @@ bool conversion_fails = false;
 bool tzset_fails = false;
 
 // With a 64-bit time_t on a 32-bit machine the C library's conversion has a name of its own.
-#ifdef __USE_TIME_BITS64
+// glibc 2.39 and later say so by __USE_TIME64_REDIRECTS, and define __USE_TIME_BITS64 on a 64-bit
+// machine too; before, __USE_TIME_BITS64 alone said it.
+#if defined __USE_TIME64_REDIRECTS || (defined __USE_TIME_BITS64 && __TIMESIZE == 32)
 constexpr char kConversion[] = "__localtime64_r";
 #else
 constexpr char kConversion[] = "localtime_r";
