@@ -2,6 +2,8 @@
 
 #include <openssl/ssl.h>
 
+#include <cstddef>
+
 namespace quorvant {
 
 // libcurl and OpenSSL report an allocation that failed in words of their own, some of which say
@@ -9,8 +11,9 @@ namespace quorvant {
 // The watch counts the failures that the program can see: every allocation libcurl makes, and
 // each error of OpenSSL's that names a failed allocation.
 
-// Makes libcurl allocate through the watch; before any other call of libcurl, and only once.
-void WatchLibcurlAllocations();
+// Gives back block, what an allocation of size bytes returned, counting it when it failed.
+// libcurl allocates through it (libcurl_global.cc).
+void* NoteAllocation(void* block, std::size_t size);
 
 // Makes the connections of context tell the watch of the failed allocations OpenSSL reports.
 void WatchTlsAllocations(SSL_CTX* context);

@@ -16,6 +16,7 @@
 #include "quotes/https/body_reader.h"
 #include "quotes/https/curl_options.h"
 #include "quotes/https/exchange_error.h"
+#include "quotes/https/libcurl_global.h"
 #include "quotes/https/redirect_chain.h"
 #include "textwidth/string_util.h"
 
@@ -261,7 +262,7 @@ CURL* NewTransferHandle() {
 #ifdef LIBRESSL_VERSION_NUMBER
   LoadTlsConfiguration();
 #endif
-  WatchLibcurlAllocations();
+  SetUpLibcurl();
   const unsigned long failed_before = FailedAllocations();
   CURL* curl = curl_easy_init();
   if (curl == nullptr && FailedAllocations() != failed_before) throw std::bad_alloc();
