@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "textwidth/char_data.h"
-#include "textwidth/utf8.h"
+#include "text/char_data.h"
+#include "text/utf8.h"
 
 namespace quorvant {
 namespace {

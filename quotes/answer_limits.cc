@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "textwidth/terminal_safe_text.h"
-#include "textwidth/utf8.h"
+#include "text/terminal_safe_text.h"
+#include "text/utf8.h"
 
 namespace quorvant {
 namespace {

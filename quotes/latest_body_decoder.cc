@@ -13,8 +13,8 @@
 #include "quotes/https/huge_pages.h"
 #include "quotes/json_syntax_error.h"
 #include "quotes/reader_input.h"
-#include "textwidth/quoted_text.h"
-#include "textwidth/utf8.h"
+#include "text/quoted_text.h"
+#include "text/utf8.h"
 
 namespace quorvant {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "quotes/https/https_client.h"
 #include "quotes/latest_body_decoder.h"
-#include "textwidth/quoted_text.h"
+#include "text/quoted_text.h"
 
 namespace quorvant {
 namespace {

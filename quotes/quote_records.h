@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textwidth/made_texts.h"
+#include "text/made_texts.h"
 
 namespace quorvant {
 

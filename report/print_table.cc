@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/terminal_safe_text.h"
 #include "texttable/text_table.h"
-#include "textwidth/terminal_safe_text.h"
 
 namespace quorvant {
 namespace {

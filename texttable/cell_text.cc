@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "textwidth/char_data.h"
-#include "textwidth/string_util.h"
+#include "text/char_data.h"
+#include "text/string_util.h"
+#include "text/utf8.h"
 #include "textwidth/text_width.h"
-#include "textwidth/utf8.h"
 
 namespace quorvant {
 namespace {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "text/made_texts.h"
 #include "texttable/line_blocks.h"
 #include "texttable/table_settings.h"
-#include "textwidth/made_texts.h"
 
 namespace quorvant {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/made_texts.h"
 #include "texttable/table_settings.h"
-#include "textwidth/made_texts.h"
 
 namespace quorvant {
 

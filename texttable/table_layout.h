@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "text/made_texts.h"
 #include "texttable/cell_text.h"
 #include "texttable/table_rows.h"
 #include "texttable/table_settings.h"
-#include "textwidth/made_texts.h"
 
 namespace quorvant {
 

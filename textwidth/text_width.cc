@@ -5,9 +5,9 @@
 #include <new>
 #include <system_error>
 
+#include "text/unicode_tables.h"
+#include "text/utf8.h"
 #include "textwidth/escape_sequence.h"
-#include "textwidth/unicode_tables.h"
-#include "textwidth/utf8.h"
 
 namespace quorvant {
 namespace {

@@ -18,7 +18,7 @@
 #include "quotes/https/exchange_error.h"
 #include "quotes/https/libcurl_global.h"
 #include "quotes/https/redirect_chain.h"
-#include "textwidth/string_util.h"
+#include "text/string_util.h"
 
 namespace quorvant {
 namespace {

@@ -1,9 +1,9 @@
-#include "textwidth/terminal_safe_text.h"
+#include "text/terminal_safe_text.h"
 
 #include <algorithm>
 
-#include "textwidth/char_data.h"
-#include "textwidth/utf8.h"
+#include "text/char_data.h"
+#include "text/utf8.h"
 
 namespace quorvant {
 namespace {

@@ -1,9 +1,9 @@
-#include "textwidth/quoted_text.h"
+#include "text/quoted_text.h"
 
 #include <cstdio>
 
-#include "textwidth/char_data.h"
-#include "textwidth/utf8.h"
+#include "text/char_data.h"
+#include "text/utf8.h"
 
 namespace quorvant {
 namespace {

@@ -1,4 +1,4 @@
-#include "textwidth/made_texts.h"
+#include "text/made_texts.h"
 
 #include <gtest/gtest.h>
 
