@@ -12,8 +12,6 @@
 namespace quorvant {
 namespace {
 
-constexpr std::string_view kReset = "\x1b[0m";
-
 // Written by InitTextWidth before anything is measured, only read afterwards.
 WidthMode width_mode;
 Environment tab_stop_environment;
@@ -115,7 +113,7 @@ int SumWidthsWithoutEscapeSequences(std::string_view text) {
 }
 
 void AppendResetUnlessPresent(std::string& text) {
-  if (!text.ends_with(kReset)) text.append(kReset);
+  if (!text.ends_with(kResetAttributes)) text.append(kResetAttributes);
 }
 
 // The beginning of a text wider than limit. An ESC that starts no complete CSI or OSC sequence
