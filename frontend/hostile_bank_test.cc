@@ -23,6 +23,7 @@
 #include "quotes/answer_limits.h"
 #include "quotes/https/trust_store.h"
 #include "quotes/quote_client.h"
+#include "report/print_table.h"
 #include "testing/scoped_environment.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
@@ -147,8 +148,8 @@ class HostileBankTest : public ::testing::Test {
     MemoryStream err;
     const std::string roots = EmbeddableRoots(ca_pem);
     const QuoteSource retrieve_quotes = [&] {
-      QuoteClient client(
-          QuoteClientConfig{"127.0.0.1:" + std::to_string(server.port()), "www.bank.test", roots});
+      QuoteClient client(QuoteClientConfig{"127.0.0.1:" + std::to_string(server.port()),
+                                           "www.bank.test", roots, nullptr, QuoteTableShapeOf()});
       return GetLatest(client);
     };
     RunResult run;

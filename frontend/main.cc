@@ -8,6 +8,7 @@
 #include "frontend/restrictions.h"
 #include "frontend/run.h"
 #include "quotes/quote_client.h"
+#include "report/print_table.h"
 
 // Not every unistd.h declares it (OpenBSD's does not).
 extern char** environ;
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
       // The network is given up as soon as the answer is in, before the bank's bytes are decoded.
       QuoteClient client(QuoteClientConfig{QUORVANT_API_HOST, QUORVANT_SITE_HOST,
                                            std::string_view(quorvant_roots, quorvant_roots_end),
-                                           RestrictAfterExchange});
+                                           RestrictAfterExchange, QuoteTableShapeOf()});
       return GetLatest(client);
     };
     return RunQuorvant(invocation, contacts, retrieve_quotes);

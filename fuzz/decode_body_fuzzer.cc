@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quorvant::MemoryBudget budget(quorvant::kAnswerBudgetBytes);
   const quorvant::ScopedDefaultResource answer_memory(budget);
   quorvant::MadeTexts made;
-  const quorvant::DecodedLatestBody decoded =
-      quorvant::DecodeLatestBody(quorvant::fuzz::AsText(data, size), made);
+  const quorvant::DecodedLatestBody decoded = quorvant::DecodeLatestBody(
+      quorvant::fuzz::AsText(data, size), made, quorvant::QuoteTableShapeOf());
   if (decoded.error) {
     Require(!decoded.error->empty(), "an error says what went wrong");
     const quorvant::GetLatestBody& body = decoded.body;

@@ -9,20 +9,23 @@
 namespace quorvant {
 namespace {
 
-// What every line may hold besides the texts: the frame and padding around seven cells
-// ("| " + 6 x " | " + " |"), the space between publication date and time, and room for the
-// headings (84 bytes), which can widen a column beyond its texts.
-constexpr std::uint64_t kLineFixedBytes = 22 + 1 + 84;
-// Besides the quotes' lines: the header's line and the top, header and bottom rules.
-constexpr std::uint64_t kOtherLines = 4;
-
 std::string TooLarge(const std::string& what) { return "the answer is too large: " + what; }
 
 std::string Mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 }  // namespace
 
-AnswerLimits::AnswerLimits() : line_bytes_(kLineFixedBytes) {}
+AnswerLimits::AnswerLimits(const QuoteTableShape& table)
+    : shown_count_(std::min(table.shown_fields.size(), kFields)),
+      other_lines_(table.other_lines),
+      line_bytes_(table.line_fixed_bytes) {
+  std::copy_n(table.shown_fields.begin(), shown_count_, shown_.begin());
+}
+
+std::size_t AnswerLimits::ShownIndex(std::string_view GetLatestData::*field) const {
+  const auto shown = std::find(shown_.begin(), shown_.begin() + shown_count_, field);
+  return shown == shown_.begin() + shown_count_ ? kFields : shown - shown_.begin();
+}
 
 std::optional<std::string> AnswerLimits::AddQuote() {
   if (quotes_ == kMaxQuotes) return TooLarge("more than " + std::to_string(kMaxQuotes) + " quotes");
@@ -30,7 +33,7 @@ std::optional<std::string> AnswerLimits::AddQuote() {
   return CheckTable();
 }
 
-std::optional<std::string> AnswerLimits::AddText(std::size_t field, bool shown,
+std::optional<std::string> AnswerLimits::AddText(std::string_view GetLatestData::*field,
                                                  std::string_view text) {
   std::uint64_t tabs = 0;
   std::uint64_t line_feeds = 0;
@@ -49,10 +52,11 @@ std::optional<std::string> AnswerLimits::AddText(std::size_t field, bool shown,
     return TooLarge("its quote texts exceed " + Mebibytes(kMaxQuoteTextWeight) +
                     " as the table would hold them");
   }
-  if (!shown) return std::nullopt;
+  const std::size_t shown = ShownIndex(field);
+  if (shown == kFields) return std::nullopt;
   line_feeds_ += line_feeds;
-  Widen(widest_[field], weight);
-  if (!plain) Widen(widest_narrower_[field], weight);
+  Widen(widest_[shown], weight);
+  if (!plain) Widen(widest_narrower_[shown], weight);
   return CheckTable();
 }
 
@@ -64,8 +68,8 @@ void AnswerLimits::Widen(std::uint64_t& widest, std::uint64_t weight) {
 
 std::optional<std::string> AnswerLimits::CheckTable() const {
   // Divided, not multiplied: the product of a wide line and many lines may pass any width.
-  const std::uint64_t lines = kOtherLines + quotes_ + line_feeds_;
-  if (line_bytes_ <= kMaxTableBytes / lines) return std::nullopt;
+  const std::uint64_t lines = other_lines_ + quotes_ + line_feeds_;
+  if (lines == 0 || line_bytes_ <= kMaxTableBytes / lines) return std::nullopt;
   return TooLarge("its table would exceed " + Mebibytes(kMaxTableBytes));
 }
 

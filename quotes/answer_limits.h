@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "quotes/quote_records.h"
+
 namespace quorvant {
 
 // What keeps a run's output bounded whatever the answer holds, and refuses most answers too large
@@ -28,21 +30,28 @@ inline constexpr std::size_t kMaxTableBytes = std::size_t{256} << 20;
 // bytes, within a few KiB of 2^32, and a 32-bit size_t would wrap on the next text's weight.
 class AnswerLimits {
  public:
-  static constexpr std::size_t kFields = 10;
-
-  AnswerLimits();
+  // Counts against the table of that shape; the shape of no table limits the quotes and their
+  // texts alone.
+  explicit AnswerLimits(const QuoteTableShape& table);
 
   // Before another quote.
   std::optional<std::string> AddQuote();
-  // A text of the quote field with the given index, shown in the table or not, as read: weighed
-  // as it will be once made valid UTF-8 and safe for the terminal, before any copy is made.
-  std::optional<std::string> AddText(std::size_t field, bool shown, std::string_view text);
+  // A text of the quote field, shown in the table or not, as read: weighed as it will be once
+  // made valid UTF-8 and safe for the terminal, before any copy is made.
+  std::optional<std::string> AddText(std::string_view GetLatestData::*field, std::string_view text);
 
  private:
+  static constexpr std::size_t kFields = 10;  // at most, of a quote
+
+  // The index of field among the shown ones; kFields when it is not shown.
+  std::size_t ShownIndex(std::string_view GetLatestData::*field) const;
   std::optional<std::string> CheckTable() const;
   // Raises widest to weight, and the line's bytes with it.
   void Widen(std::uint64_t& widest, std::uint64_t weight);
 
+  std::array<std::string_view GetLatestData::*, kFields> shown_{};
+  std::size_t shown_count_ = 0;
+  std::uint64_t other_lines_;
   std::uint64_t quotes_ = 0;
   std::uint64_t text_weight_ = 0;
   std::uint64_t line_feeds_ = 0;

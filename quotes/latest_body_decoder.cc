@@ -22,20 +22,19 @@ namespace {
 struct TextField {
   std::string_view key;
   std::string_view GetLatestData::*member;
-  bool shown;  // in the quote table
 };
 
-constexpr TextField kQuoteFields[AnswerLimits::kFields] = {
-    {"currencyType", &GetLatestData::CurrencyType, false},
-    {"currencyCHName", &GetLatestData::CurrencyCHName, true},
-    {"currencyENName", &GetLatestData::CurrencyENName, true},
-    {"reference", &GetLatestData::Reference, false},
-    {"foreignBuy", &GetLatestData::ForeignBuy, true},
-    {"foreignSell", &GetLatestData::ForeignSell, true},
-    {"cashBuy", &GetLatestData::CashBuy, true},
-    {"cashSell", &GetLatestData::CashSell, true},
-    {"publishDate", &GetLatestData::PublishDate, true},
-    {"publishTime", &GetLatestData::PublishTime, true},
+constexpr TextField kQuoteFields[] = {
+    {"currencyType", &GetLatestData::CurrencyType},
+    {"currencyCHName", &GetLatestData::CurrencyCHName},
+    {"currencyENName", &GetLatestData::CurrencyENName},
+    {"reference", &GetLatestData::Reference},
+    {"foreignBuy", &GetLatestData::ForeignBuy},
+    {"foreignSell", &GetLatestData::ForeignSell},
+    {"cashBuy", &GetLatestData::CashBuy},
+    {"cashSell", &GetLatestData::CashSell},
+    {"publishDate", &GetLatestData::PublishDate},
+    {"publishTime", &GetLatestData::PublishTime},
 };
 
 // Simple case folding of one code point, as far as it matters for our keys, which are all
@@ -97,8 +96,9 @@ class ParserStackAllocator {
 class LatestBodyHandler
     : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LatestBodyHandler> {
  public:
-  LatestBodyHandler(const ReaderInput& stream, std::string_view json, MadeTexts& made)
-      : stream_(stream), json_(json), made_(made) {}
+  LatestBodyHandler(const ReaderInput& stream, std::string_view json, MadeTexts& made,
+                    const QuoteTableShape& table)
+      : stream_(stream), json_(json), made_(made), limits_(table) {}
 
   GetLatestBody body;
   std::optional<std::string> mismatch;
@@ -232,8 +232,7 @@ class LatestBodyHandler
     if (quote_field_ == nullptr) {
       if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
     } else if (kind == Kind::kString) {
-      const auto field = static_cast<std::size_t>(quote_field_ - kQuoteFields);
-      if (!Within(limits_.AddText(field, quote_field_->shown, text_))) return false;
+      if (!Within(limits_.AddText(quote_field_->member, text_))) return false;
       std::string_view& value = body.Data.back().*(quote_field_->member);
       // A key that comes again replaces its value: a copy made for the one before is of no use.
       made_.TakeBack(value);
@@ -339,9 +338,10 @@ class LatestBodyHandler
 
 }  // namespace
 
-DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made) {
+DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
+                                   const QuoteTableShape& table) {
   ReaderInput stream(json);
-  LatestBodyHandler handler(stream, json, made);
+  LatestBodyHandler handler(stream, json, made, table);
   ParserStackAllocator allocator;
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ParserStackAllocator> reader(
       &allocator);

@@ -19,9 +19,11 @@ struct DecodedLatestBody {
 // unknown keys are ignored, null leaves a field as it is (and empties the quote list), and a
 // value of the wrong kind fails the decoding once the whole text has been checked. A quote text
 // refers into json where it stands there as it is, which is nearly always, and otherwise into a
-// text added to made: both must outlive the quotes. A text is weighed against the answer's limits
-// before any copy of it is made. The quotes, made's texts and the reader's stack draw from the
-// default memory resource, which may refuse them (AnswerTooLarge, thrown).
-DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made);
+// text added to made: both must outlive the quotes. A text is weighed against the answer's limits,
+// for a table of that shape, before any copy of it is made. The quotes, made's texts and the
+// reader's stack draw from the default memory resource, which may refuse them (AnswerTooLarge,
+// thrown).
+DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
+                                   const QuoteTableShape& table);
 
 }  // namespace quorvant

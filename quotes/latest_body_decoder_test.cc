@@ -24,7 +24,7 @@ using namespace std::string_view_literals;
 // The texts that decoding makes, kept for the whole test run so that every quote stays valid.
 MadeTexts made_texts;
 
-DecodedLatestBody Decode(std::string_view json) { return DecodeLatestBody(json, made_texts); }
+DecodedLatestBody Decode(std::string_view json) { return DecodeLatestBody(json, made_texts, {}); }
 
 GetLatestData CashBuy(std::string_view value) {
   GetLatestData quote;
@@ -127,7 +127,7 @@ TEST(DecodeLatestBodyTest, TextsThatStandAsTheyAreReferIntoTheAnswer) {
       R"({"data":[{"cashBuy":"712.85","cashSell":"7\u0031","currencyCHName":"a)"
       "\x80"
       R"("}]})";
-  const DecodedLatestBody decoded = DecodeLatestBody(json, made);
+  const DecodedLatestBody decoded = DecodeLatestBody(json, made, {});
   ASSERT_FALSE(decoded.error) << *decoded.error;
   const GetLatestData& quote = decoded.body.Data.at(0);
   EXPECT_EQ(quote.CashBuy.data(), json.data() + json.find("712.85"));
@@ -145,7 +145,7 @@ TEST(DecodeLatestBodyTest, AKeyThatComesAgainKeepsNoCopyOfTheValueBefore) {
                            R"(","cashBuy":"\u0031","cashBuy":")"
                            "\xff\xff"
                            R"(","CASHBUY":"a\t","cashSell":"x"}]})";
-  const DecodedLatestBody decoded = DecodeLatestBody(json, made);
+  const DecodedLatestBody decoded = DecodeLatestBody(json, made, {});
   ASSERT_FALSE(decoded.error) << *decoded.error;
   const GetLatestData& quote = decoded.body.Data.at(0);
   EXPECT_EQ(quote.CashBuy, "a\t");

@@ -55,7 +55,8 @@ LatestQuotes GetLatest(QuoteClient& client) {
   // The quotes refer to the body's texts: it is kept with them.
   auto texts = std::make_shared<QuoteTexts>();
   texts->body = std::move(response.body);
-  DecodedLatestBody decoded = DecodeLatestBody(texts->body, texts->made);
+  DecodedLatestBody decoded =
+      DecodeLatestBody(texts->body, texts->made, client.config_.table_shape);
   if (decoded.error) return Failure(std::move(*decoded.error));
   // Only the bank's code tells success; the HTTP status is never looked at.
   if (decoded.body.Code != 0) {

@@ -18,6 +18,8 @@ struct QuoteClientConfig {
   // Called by GetLatest once the exchange has ended, the body in or the exchange failed, before
   // anything of the answer is decoded: where the caller gives up the network.
   void (*exchange_ended)() = nullptr;
+  // The table that the quotes are drawn in, which the answer's limits count against.
+  QuoteTableShape table_shape = {};
 };
 
 // A client of the bank's interface, with its own trust store and a connection it keeps from one

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
@@ -27,6 +28,19 @@ struct GetLatestData {
   std::string_view PublishTime;
 
   bool operator==(const GetLatestData&) const = default;
+};
+
+// How the quotes are drawn, as far as the answer's limits need to know it; the report says it
+// (QuoteTableShapeOf). The shape of no table shows nothing and adds nothing.
+struct QuoteTableShape {
+  // What every line of the table may hold besides the quotes' texts: its frame and pads, the texts
+  // the table adds to a quote's, and room for the headings, which can widen a column beyond its
+  // texts.
+  std::size_t line_fixed_bytes = 0;
+  // The lines besides the quotes' own: the header's and the rules.
+  std::size_t other_lines = 0;
+  // The fields of a quote that the table shows.
+  std::vector<std::string_view GetLatestData::*> shown_fields;
 };
 
 // The envelope of the bank's answer. What it holds comes from the default memory resource of the

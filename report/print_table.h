@@ -20,6 +20,9 @@ inline constexpr std::array<std::string_view, 3> QuoteNotes = {
     "备注：", "1. 单位：人民币/100外币。",
     "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。"};
 
+// The shape of the table that PrintTable draws.
+QuoteTableShape QuoteTableShapeOf();
+
 // Writes the quotes as a framed table, one row per quote in the order given, then the notes. What
 // the table holds is taken from the default memory resource before its first line is written, so
 // that a refusal (AnswerTooLarge, thrown) leaves nothing written.

@@ -166,18 +166,21 @@ std::vector<CellFormat> CellFormatsOf(const SectionLayout& section) {
   return formats;
 }
 
+std::size_t LineFixedBytes(const FrameGlyphs& glyphs, const SectionSettings& section,
+                           std::size_t column_count) {
+  std::size_t bytes = FrameBytes(glyphs, column_count);
+  for (std::size_t c = 0; c < column_count; ++c) {
+    const PadTexts& pads = PadsOfColumn(section, c);
+    bytes += pads.left.size() + pads.right.size();
+  }
+  return bytes;
+}
+
 std::size_t LongestLineBytes(const TableLayout& layout, const Frame& frame) {
   const FrameGlyphs& glyphs = frame.glyphs;
-  std::size_t glyph_bytes = 0;
-  for (const std::string* glyph :
-       {&glyphs.vertical, &glyphs.cross, &glyphs.topLeftCorner, &glyphs.topJunction,
-        &glyphs.topRightCorner, &glyphs.leftJunction, &glyphs.rightJunction,
-        &glyphs.bottomLeftCorner, &glyphs.bottomJunction, &glyphs.bottomRightCorner}) {
-    glyph_bytes = std::max(glyph_bytes, glyph->size());
-  }
   const std::vector<int>& widths = layout.columnWidths;
-  // A glyph at each end and between columns, a reset and a line feed.
-  std::size_t bytes = (widths.size() + 1) * glyph_bytes + kResetAttributes.size() + 1;
+  // The frame's glyphs, a reset and a line feed.
+  std::size_t bytes = FrameBytes(glyphs, widths.size()) + kResetAttributes.size() + 1;
   // A rule's run may be longer than its column by as much as the glyphs at its ends fall short.
   const int slack = TextWidth(glyphs.vertical);
   for (std::size_t c = 0; c < widths.size(); ++c) {

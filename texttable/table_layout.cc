@@ -5,7 +5,6 @@
 #include "textwidth/text_width.h"
 
 namespace quorvant {
-namespace {
 
 const PadTexts& PadsOfColumn(const SectionSettings& section, std::size_t column) {
   if (column < section.columnPads.size() && !section.columnPads[column].IsEmpty()) {
@@ -13,6 +12,8 @@ const PadTexts& PadsOfColumn(const SectionSettings& section, std::size_t column)
   }
   return section.sectionPads;
 }
+
+namespace {
 
 const std::string& AlignmentOfColumn(const SectionSettings& section, std::size_t column) {
   if (column < section.columnAlignments.size() && !section.columnAlignments[column].empty()) {

@@ -32,6 +32,9 @@ struct TableLayout {
   MadeTexts madeTexts;
 };
 
+// The pad texts of a column of section: its own, or the section's.
+const PadTexts& PadsOfColumn(const SectionSettings& section, std::size_t column);
+
 // Prepares rows under settings and measures every visual line of them and of header_lines,
 // which are prepared already. The layout refers into header_lines' texts and rows, which must
 // outlive it.

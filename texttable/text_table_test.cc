@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "texttable/table_drawing.h"
 #include "texttable/test_lines.h"
 #include "textwidth/memory_budget.h"
 
@@ -201,6 +202,31 @@ TEST_F(TextTableTest, SetFrameStartsFromTheDefaultsAndFallsBackToLight) {
             "┌───┐\n"
             "│ a │\n"
             "└───┘\n");
+}
+
+// What LineFixedBytes says a line holds besides its cells is what a drawn line of plain texts that
+// fill their columns holds besides them and its line feed, multi-byte glyphs and pads included.
+TEST(LineFixedBytesTest, IsWhatADrawnTextLineHoldsBesidesItsTexts) {
+  const PadTexts narrow = {" ", " ", "", ""};
+  const PadTexts wide = {"《", "》", "", ""};
+  for (const int style : {1, 2}) {
+    for (const PadTexts& pads : {narrow, wide}) {
+      MemoryStream out;
+      TextTable table(out);
+      table.SetFrame(FrameSettings{}, GlyphsForStyle(style));
+      TableSettings update;
+      update.rowSection.sectionPads = pads;
+      table.ApplySettings(update);
+      table.AddRow({"ab", "cde", "f"});
+      table.DrawTable();
+      const std::string& drawn = out.text();
+      const std::size_t line_start = drawn.find('\n') + 1;  // after the top rule
+      const std::size_t line_bytes = drawn.find('\n', line_start) - line_start;
+      EXPECT_EQ(line_bytes, LineFixedBytes(GlyphsForStyle(style), table.settings().rowSection, 3) +
+                                std::string_view("abcdef").size())
+          << style << " " << pads.left;
+    }
+  }
 }
 
 // Drawing takes its memory before it writes a line, so that a refusal of memory leaves nothing
