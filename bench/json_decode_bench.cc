@@ -70,7 +70,8 @@ void BM_ProgramDecoder(benchmark::State& state) {
   const QuoteTableShape table = QuoteTableShapeOf();
   for (auto _ : state) {
     MadeTexts made;
-    DecodedLatestBody decoded = DecodeLatestBody(answer, made, table);
+    DecodedLatestBody decoded =
+        DecodeLatestBody(answer, made, table, *std::pmr::new_delete_resource());
     if (decoded.error) {
       state.SkipWithError(decoded.error->c_str());
       return;
@@ -287,8 +288,8 @@ int main(int argc, char** argv) {
   }
   quorvant::answer = text.str();
   quorvant::MadeTexts made;
-  const quorvant::DecodedLatestBody decoded =
-      quorvant::DecodeLatestBody(quorvant::answer, made, quorvant::QuoteTableShapeOf());
+  const quorvant::DecodedLatestBody decoded = quorvant::DecodeLatestBody(
+      quorvant::answer, made, quorvant::QuoteTableShapeOf(), *std::pmr::new_delete_resource());
   if (decoded.error) {
     std::cerr << "json_decode_bench: " << *decoded.error << "\n";
     return 1;

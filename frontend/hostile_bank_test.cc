@@ -147,10 +147,10 @@ class HostileBankTest : public ::testing::Test {
                            const std::string& ca_pem, const Environment& env) {
     MemoryStream err;
     const std::string roots = EmbeddableRoots(ca_pem);
-    const QuoteSource retrieve_quotes = [&] {
+    const QuoteSource retrieve_quotes = [&](std::pmr::memory_resource& memory) {
       QuoteClient client(QuoteClientConfig{"127.0.0.1:" + std::to_string(server.port()),
                                            "www.bank.test", roots, nullptr, QuoteTableShapeOf()});
-      return GetLatest(client);
+      return GetLatest(client, memory);
     };
     RunResult run;
     ResetPeakResident();

@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
                                 EnvironmentFrom(environ), out, err};
     const AuthorContacts contacts{QUORVANT_AUTHOR_URL, QUORVANT_AUTHOR_QQ, QUORVANT_AUTHOR_EMAIL};
     // The client is built on the call: a run that never retrieves never builds it.
-    const QuoteSource retrieve_quotes = [] {
+    const QuoteSource retrieve_quotes = [](std::pmr::memory_resource& memory) {
       // The network is given up as soon as the answer is in, before the bank's bytes are decoded.
       QuoteClient client(QuoteClientConfig{QUORVANT_API_HOST, QUORVANT_SITE_HOST,
                                            std::string_view(quorvant_roots, quorvant_roots_end),
                                            RestrictAfterExchange, QuoteTableShapeOf()});
-      return GetLatest(client);
+      return GetLatest(client, memory);
     };
     return RunQuorvant(invocation, contacts, retrieve_quotes);
   } catch (const std::bad_alloc&) {

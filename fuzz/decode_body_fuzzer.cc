@@ -5,18 +5,17 @@
 
 #include "fuzz/fuzz_support.h"
 #include "output/output_stream.h"
+#include "quotes/answer_envelope.h"
 #include "quotes/latest_body_decoder.h"
 #include "report/print_table.h"
-#include "textwidth/memory_budget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using quorvant::fuzz::Require;
   quorvant::fuzz::UseWidthMode(false);
   quorvant::MemoryBudget budget(quorvant::kAnswerBudgetBytes);
-  const quorvant::ScopedDefaultResource answer_memory(budget);
-  quorvant::MadeTexts made;
+  quorvant::MadeTexts made(&budget);
   const quorvant::DecodedLatestBody decoded = quorvant::DecodeLatestBody(
-      quorvant::fuzz::AsText(data, size), made, quorvant::QuoteTableShapeOf());
+      quorvant::fuzz::AsText(data, size), made, quorvant::QuoteTableShapeOf(), budget);
   if (decoded.error) {
     Require(!decoded.error->empty(), "an error says what went wrong");
     const quorvant::GetLatestBody& body = decoded.body;
@@ -25,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   quorvant::MemoryStream out;
-  quorvant::PrintTable(out, decoded.body.Data);
+  quorvant::PrintTable(out, decoded.body.Data, budget);
   Require(out.text().ends_with("为准。\n"), "the quotes are drawn, the notes last");
   return 0;
 }

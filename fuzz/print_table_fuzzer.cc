@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quorvant::fuzz::UseWidthMode(data[0] % 2 == 1);
   quorvant::MemoryStream out;
   std::deque<std::string> texts;
-  quorvant::PrintTable(out, Records(quorvant::fuzz::AsText(data + 1, size - 1), texts));
+  quorvant::PrintTable(out, Records(quorvant::fuzz::AsText(data + 1, size - 1), texts),
+                       *std::pmr::new_delete_resource());
   const std::string& text = out.text();
 
   Require(text.ends_with('\n'), "the report ends with a line feed");

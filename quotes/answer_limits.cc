@@ -7,13 +7,6 @@
 #include "text/utf8.h"
 
 namespace quorvant {
-namespace {
-
-std::string TooLarge(const std::string& what) { return "the answer is too large: " + what; }
-
-std::string Mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
-}  // namespace
 
 AnswerLimits::AnswerLimits(const QuoteTableShape& table)
     : shown_count_(std::min(table.shown_fields.size(), kFields)),
@@ -27,14 +20,14 @@ std::size_t AnswerLimits::ShownIndex(std::string_view GetLatestData::*field) con
   return shown == shown_.begin() + shown_count_ ? kFields : shown - shown_.begin();
 }
 
-std::optional<std::string> AnswerLimits::AddQuote() {
-  if (quotes_ == kMaxQuotes) return TooLarge("more than " + std::to_string(kMaxQuotes) + " quotes");
+std::optional<AnswerTooLarge> AnswerLimits::AddQuote() {
+  if (quotes_ == kMaxQuotes) return AnswerTooLarge::MoreQuotesThan(kMaxQuotes);
   ++quotes_;
   return CheckTable();
 }
 
-std::optional<std::string> AnswerLimits::AddText(std::string_view GetLatestData::*field,
-                                                 std::string_view text) {
+std::optional<AnswerTooLarge> AnswerLimits::AddText(std::string_view GetLatestData::*field,
+                                                    std::string_view text) {
   std::uint64_t tabs = 0;
   std::uint64_t line_feeds = 0;
   for (const char c : text) {
@@ -49,8 +42,7 @@ std::optional<std::string> AnswerLimits::AddText(std::string_view GetLatestData:
       31 * tabs + 255 * line_feeds;
   text_weight_ += weight;
   if (text_weight_ > kMaxQuoteTextWeight) {
-    return TooLarge("its quote texts exceed " + Mebibytes(kMaxQuoteTextWeight) +
-                    " as the table would hold them");
+    return AnswerTooLarge::QuoteTextsExceed(kMaxQuoteTextWeight);
   }
   const std::size_t shown = ShownIndex(field);
   if (shown == kFields) return std::nullopt;
@@ -66,11 +58,11 @@ void AnswerLimits::Widen(std::uint64_t& widest, std::uint64_t weight) {
   widest = weight;
 }
 
-std::optional<std::string> AnswerLimits::CheckTable() const {
+std::optional<AnswerTooLarge> AnswerLimits::CheckTable() const {
   // Divided, not multiplied: the product of a wide line and many lines may pass any width.
   const std::uint64_t lines = other_lines_ + quotes_ + line_feeds_;
   if (lines == 0 || line_bytes_ <= kMaxTableBytes / lines) return std::nullopt;
-  return TooLarge("its table would exceed " + Mebibytes(kMaxTableBytes));
+  return AnswerTooLarge::TableWouldExceed(kMaxTableBytes);
 }
 
 }  // namespace quorvant

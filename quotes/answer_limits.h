@@ -4,16 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
+#include "quotes/answer_envelope.h"
 #include "quotes/quote_records.h"
 
 namespace quorvant {
 
 // What keeps a run's output bounded whatever the answer holds, and refuses most answers too large
-// for the memory budget (textwidth/memory_budget.h) early, with words that say which limit; the
-// budget holds whatever they let through. Each limit is far above a real answer (25 quotes of
+// for the memory budget (answer_envelope.h) early, with words that say which limit; the budget
+// holds whatever they let through. Each limit is far above a real answer (25 quotes of
 // short texts without tabs or line feeds).
 inline constexpr std::size_t kMaxQuotes = 200'000;
 // Quote texts counted as the table draws them: a byte as 1, a character that is drawn as U+FFFD
@@ -24,7 +24,7 @@ inline constexpr std::size_t kMaxQuoteTextWeight = std::size_t{16} << 20;
 // quotes' lines) counted as wide as the widest line can be.
 inline constexpr std::size_t kMaxTableBytes = std::size_t{256} << 20;
 
-// Counts a decoded answer against the limits as it comes; each call gives the reason once the
+// Counts a decoded answer against the limits as it comes; each call gives the refusal once the
 // answer is too large. Weights are counted in 64 bits on every machine: a single text of a body
 // at its 32 MiB cap, made of escaped line feeds (two bytes, weighing 256), weighs 128 times its
 // bytes, within a few KiB of 2^32, and a 32-bit size_t would wrap on the next text's weight.
@@ -35,17 +35,18 @@ class AnswerLimits {
   explicit AnswerLimits(const QuoteTableShape& table);
 
   // Before another quote.
-  std::optional<std::string> AddQuote();
+  std::optional<AnswerTooLarge> AddQuote();
   // A text of the quote field, shown in the table or not, as read: weighed as it will be once
   // made valid UTF-8 and safe for the terminal, before any copy is made.
-  std::optional<std::string> AddText(std::string_view GetLatestData::*field, std::string_view text);
+  std::optional<AnswerTooLarge> AddText(std::string_view GetLatestData::*field,
+                                        std::string_view text);
 
  private:
   static constexpr std::size_t kFields = 10;  // at most, of a quote
 
   // The index of field among the shown ones; kFields when it is not shown.
   std::size_t ShownIndex(std::string_view GetLatestData::*field) const;
-  std::optional<std::string> CheckTable() const;
+  std::optional<AnswerTooLarge> CheckTable() const;
   // Raises widest to weight, and the line's bytes with it.
   void Widen(std::uint64_t& widest, std::uint64_t weight);
 

@@ -10,10 +10,17 @@
 namespace quorvant {
 namespace {
 
+// The words of a refusal, as the error line gives them.
+std::optional<std::string> Words(const std::optional<AnswerTooLarge>& refusal) {
+  if (!refusal) return std::nullopt;
+  return refusal->what();
+}
+
 TEST(AnswerLimitsTest, CountsQuotes) {
   AnswerLimits limits(QuoteTableShapeOf());
-  for (std::size_t i = 0; i < kMaxQuotes; ++i) ASSERT_EQ(limits.AddQuote(), std::nullopt) << i;
-  EXPECT_EQ(limits.AddQuote(), "the answer is too large: more than 200000 quotes");
+  for (std::size_t i = 0; i < kMaxQuotes; ++i)
+    ASSERT_EQ(Words(limits.AddQuote()), std::nullopt) << i;
+  EXPECT_EQ(Words(limits.AddQuote()), "the answer is too large: more than 200000 quotes");
 }
 
 TEST(AnswerLimitsTest, WeighsTextsAsTheTableDrawsThem) {
@@ -33,12 +40,12 @@ TEST(AnswerLimitsTest, WeighsTextsAsTheTableDrawsThem) {
     std::string text;
     for (std::size_t i = 0; i < kMaxQuoteTextWeight / c.weight; ++i) text += c.unit;
     // A field that the table does not show still takes memory.
-    ASSERT_EQ(limits.AddText(&GetLatestData::CurrencyType, text), std::nullopt) << c.unit;
-    EXPECT_EQ(limits.AddText(&GetLatestData::CurrencyType,
-                             std::string(kMaxQuoteTextWeight % c.weight, 'y')),
+    ASSERT_EQ(Words(limits.AddText(&GetLatestData::CurrencyType, text)), std::nullopt) << c.unit;
+    EXPECT_EQ(Words(limits.AddText(&GetLatestData::CurrencyType,
+                                   std::string(kMaxQuoteTextWeight % c.weight, 'y'))),
               std::nullopt)
         << c.unit;
-    EXPECT_EQ(limits.AddText(&GetLatestData::CurrencyType, "y"), too_much) << c.unit;
+    EXPECT_EQ(Words(limits.AddText(&GetLatestData::CurrencyType, "y")), too_much) << c.unit;
   }
 }
 
@@ -68,29 +75,32 @@ TEST(AnswerLimitsTest, EveryLineOfTheTableCountsAsWideAsItCanBe) {
       12u);
 
   AnswerLimits hidden(QuoteTableShapeOf());
-  ASSERT_EQ(hidden.AddText(&GetLatestData::Reference, plain), std::nullopt);
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(hidden.AddQuote(), std::nullopt) << i;
+  ASSERT_EQ(Words(hidden.AddText(&GetLatestData::Reference, plain)), std::nullopt);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(Words(hidden.AddQuote()), std::nullopt) << i;
 }
 
 // A wide text that comes after many quotes makes a table of 8.6 GB, a size that a 32-bit product
 // of width and lines would wrap to 400 KB.
 TEST(AnswerLimitsTest, ATableBeyondFourGibibytesIsRefusedOnEveryMachine) {
   AnswerLimits limits(QuoteTableShapeOf());
-  for (int i = 0; i < 4096; ++i) ASSERT_EQ(limits.AddQuote(), std::nullopt) << i;
-  EXPECT_EQ(limits.AddText(&GetLatestData::CurrencyCHName, std::string(2'097'230, 'x')),
+  for (int i = 0; i < 4096; ++i) ASSERT_EQ(Words(limits.AddQuote()), std::nullopt) << i;
+  EXPECT_EQ(Words(limits.AddText(&GetLatestData::CurrencyCHName, std::string(2'097'230, 'x'))),
             "the answer is too large: its table would exceed 256 MiB");
 }
 
 TEST(AnswerLimitsTest, TheDecoderStopsAtTheFirstLimitBeforeAnyLaterError) {
-  MadeTexts made;
+  std::pmr::memory_resource& memory = *std::pmr::new_delete_resource();
+  MadeTexts made(&memory);
   std::string records = "{}";
   for (std::size_t i = 0; i < kMaxQuotes; ++i) records += ",{}";
-  EXPECT_EQ(DecodeLatestBody(R"({"code":0,"data":[)" + records + "]}", made, {}).error,
+  EXPECT_EQ(DecodeLatestBody(R"({"code":0,"data":[)" + records + "]}", made, {}, memory).error,
             "the answer is too large: more than 200000 quotes");
-  EXPECT_EQ(DecodeLatestBody(R"({"code":0,"data":[)" + records + ", broken", made, {}).error,
-            "the answer is too large: more than 200000 quotes");
-  EXPECT_EQ(DecodeLatestBody(R"({"code":0,"data":[)" + records.substr(3) + "]}", made, {}).error,
-            std::nullopt);
+  EXPECT_EQ(
+      DecodeLatestBody(R"({"code":0,"data":[)" + records + ", broken", made, {}, memory).error,
+      "the answer is too large: more than 200000 quotes");
+  EXPECT_EQ(
+      DecodeLatestBody(R"({"code":0,"data":[)" + records.substr(3) + "]}", made, {}, memory).error,
+      std::nullopt);
 }
 
 }  // namespace

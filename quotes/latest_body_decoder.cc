@@ -61,14 +61,18 @@ bool KeyMatches(std::string_view key, std::string_view field_key) {
   return pos == key.size();
 }
 
-// The memory of RapidJSON's stack, which holds every string as it is read, from the default memory
-// resource. RapidJSON frees a block without its size, so each block begins with a header that
-// keeps it and the resource; a failure throws, as RapidJSON uses what it is given unchecked.
+// The memory of RapidJSON's stack, which holds every string as it is read, from the memory the
+// decoder is given. RapidJSON frees a block without its size, so each block begins with a header
+// that keeps it and the resource; a failure throws, as RapidJSON uses what it is given unchecked.
 class ParserStackAllocator {
  public:
+  // RapidJSON names a default allocator in code it never runs when it is given one.
+  ParserStackAllocator() = default;
+  explicit ParserStackAllocator(std::pmr::memory_resource& memory) : memory_(&memory) {}
+
   void* Malloc(std::size_t size) {
     if (size == 0) return nullptr;
-    std::pmr::memory_resource* resource = std::pmr::get_default_resource();
+    std::pmr::memory_resource* resource = memory_;
     auto* header = static_cast<Header*>(resource->allocate(sizeof(Header) + size));
     *header = {size, resource};
     return header + 1;
@@ -90,6 +94,8 @@ class ParserStackAllocator {
     std::size_t size;
     std::pmr::memory_resource* resource;
   };
+
+  std::pmr::memory_resource* memory_ = std::pmr::new_delete_resource();
 };
 
 // Fills a GetLatestBody from RapidJSON's events, keeping the first type mismatch.
@@ -97,12 +103,16 @@ class LatestBodyHandler
     : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LatestBodyHandler> {
  public:
   LatestBodyHandler(const ReaderInput& stream, std::string_view json, MadeTexts& made,
-                    const QuoteTableShape& table)
-      : stream_(stream), json_(json), made_(made), limits_(table) {}
+                    const QuoteTableShape& table, std::pmr::memory_resource& memory)
+      : body{0, std::pmr::string(&memory), std::pmr::vector<GetLatestData>(&memory)},
+        stream_(stream),
+        json_(json),
+        made_(made),
+        limits_(table) {}
 
   GetLatestBody body;
   std::optional<std::string> mismatch;
-  std::optional<std::string> too_large;
+  std::optional<AnswerTooLarge> too_large;
   bool too_deep = false;
 
   bool Null() { return Value(Kind::kNull); }
@@ -292,7 +302,7 @@ class LatestBodyHandler
   }
 
   // Stops the reading at once: a limit outranks every error that may follow.
-  bool Within(std::optional<std::string> exceeded) {
+  bool Within(std::optional<AnswerTooLarge> exceeded) {
     too_large = std::move(exceeded);
     return !too_large;
   }
@@ -339,17 +349,18 @@ class LatestBodyHandler
 }  // namespace
 
 DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
-                                   const QuoteTableShape& table) {
+                                   const QuoteTableShape& table,
+                                   std::pmr::memory_resource& memory) {
   ReaderInput stream(json);
-  LatestBodyHandler handler(stream, json, made, table);
-  ParserStackAllocator allocator;
+  LatestBodyHandler handler(stream, json, made, table, memory);
+  ParserStackAllocator allocator(memory);
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ParserStackAllocator> reader(
       &allocator);
   // Iterative: nesting takes room on RapidJSON's stack, not on the thread's.
   const rapidjson::ParseResult result =
       reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
                                                                                            handler);
-  if (handler.too_large) return {{}, handler.too_large};
+  if (handler.too_large) return {{}, handler.too_large->what()};
   if (handler.too_deep) return {{}, JsonNestingErrorText(json, result.Offset())};
   if (result.IsError()) return {{}, JsonSyntaxErrorText(json, result.Code(), result.Offset())};
   // RapidJSON takes a NUL byte for the end of the input: one after the value is an error.

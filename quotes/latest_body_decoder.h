@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +21,9 @@ struct DecodedLatestBody {
 // value of the wrong kind fails the decoding once the whole text has been checked. A quote text
 // refers into json where it stands there as it is, which is nearly always, and otherwise into a
 // text added to made: both must outlive the quotes. A text is weighed against the answer's limits,
-// for a table of that shape, before any copy of it is made. The quotes, made's texts and the
-// reader's stack draw from the default memory resource, which may refuse them (AnswerTooLarge,
-// thrown).
+// for a table of that shape, before any copy of it is made. The quotes and the reader's stack draw
+// on memory, which may refuse them (AnswerTooLarge, thrown); made's texts on made's own.
 DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
-                                   const QuoteTableShape& table);
+                                   const QuoteTableShape& table, std::pmr::memory_resource& memory);
 
 }  // namespace quorvant

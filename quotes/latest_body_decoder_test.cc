@@ -24,7 +24,9 @@ using namespace std::string_view_literals;
 // The texts that decoding makes, kept for the whole test run so that every quote stays valid.
 MadeTexts made_texts;
 
-DecodedLatestBody Decode(std::string_view json) { return DecodeLatestBody(json, made_texts, {}); }
+DecodedLatestBody Decode(std::string_view json) {
+  return DecodeLatestBody(json, made_texts, {}, *std::pmr::new_delete_resource());
+}
 
 GetLatestData CashBuy(std::string_view value) {
   GetLatestData quote;
@@ -127,7 +129,8 @@ TEST(DecodeLatestBodyTest, TextsThatStandAsTheyAreReferIntoTheAnswer) {
       R"({"data":[{"cashBuy":"712.85","cashSell":"7\u0031","currencyCHName":"a)"
       "\x80"
       R"("}]})";
-  const DecodedLatestBody decoded = DecodeLatestBody(json, made, {});
+  const DecodedLatestBody decoded =
+      DecodeLatestBody(json, made, {}, *std::pmr::new_delete_resource());
   ASSERT_FALSE(decoded.error) << *decoded.error;
   const GetLatestData& quote = decoded.body.Data.at(0);
   EXPECT_EQ(quote.CashBuy.data(), json.data() + json.find("712.85"));
@@ -145,7 +148,8 @@ TEST(DecodeLatestBodyTest, AKeyThatComesAgainKeepsNoCopyOfTheValueBefore) {
                            R"(","cashBuy":"\u0031","cashBuy":")"
                            "\xff\xff"
                            R"(","CASHBUY":"a\t","cashSell":"x"}]})";
-  const DecodedLatestBody decoded = DecodeLatestBody(json, made, {});
+  const DecodedLatestBody decoded =
+      DecodeLatestBody(json, made, {}, *std::pmr::new_delete_resource());
   ASSERT_FALSE(decoded.error) << *decoded.error;
   const GetLatestData& quote = decoded.body.Data.at(0);
   EXPECT_EQ(quote.CashBuy, "a\t");

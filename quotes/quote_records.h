@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/made_texts.h"
@@ -43,8 +44,8 @@ struct QuoteTableShape {
   std::vector<std::string_view GetLatestData::*> shown_fields;
 };
 
-// The envelope of the bank's answer. What it holds comes from the default memory resource of the
-// time it is filled, the answer's budget in a run.
+// The envelope of the bank's answer. What it holds comes from the memory that the decoder is given,
+// the answer's budget in a run.
 struct GetLatestBody {
   std::int32_t Code = 0;     // 0 means success
   std::pmr::string Message;  // never shown: kept as the bank sent it
@@ -54,6 +55,9 @@ struct GetLatestBody {
 // The texts that quotes refer to: the answer's body, where a text that needs no change stands as it
 // is, and the texts that decoding made anew (unescaped, or with invalid bytes replaced).
 struct QuoteTexts {
+  QuoteTexts(std::string answer_body, std::pmr::memory_resource* memory)
+      : body(std::move(answer_body)), made(memory) {}
+
   std::string body;
   MadeTexts made;
 };

@@ -65,13 +65,14 @@ QuoteTableShape QuoteTableShapeOf() {
   return shape;
 }
 
-void PrintTable(OutputStream& out, std::span<const GetLatestData> quotes) {
-  TextTable table(out);
+void PrintTable(OutputStream& out, std::span<const GetLatestData> quotes,
+                std::pmr::memory_resource& memory) {
+  TextTable table(out, memory);
   // The header is prepared now, under the table's defaults; the row settings come after.
   table.DefineHeader({QuoteColumnHeaders.begin(), QuoteColumnHeaders.end()});
   table.SetFrame(FrameSettings{}, QuoteGlyphs());
   table.ApplySettings(QuoteRowSettings());
-  MadeTexts made;
+  MadeTexts made(&memory);
   AddQuoteRows(table, quotes, made);
   table.DrawTable();
 

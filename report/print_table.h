@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory_resource>
 #include <span>
 #include <string_view>
 
@@ -24,8 +25,9 @@ inline constexpr std::array<std::string_view, 3> QuoteNotes = {
 QuoteTableShape QuoteTableShapeOf();
 
 // Writes the quotes as a framed table, one row per quote in the order given, then the notes. What
-// the table holds is taken from the default memory resource before its first line is written, so
-// that a refusal (AnswerTooLarge, thrown) leaves nothing written.
-void PrintTable(OutputStream& out, std::span<const GetLatestData> quotes);
+// the table holds is taken from memory before its first line is written, so that a refusal (such
+// as the answer's budget throws) leaves nothing written.
+void PrintTable(OutputStream& out, std::span<const GetLatestData> quotes,
+                std::pmr::memory_resource& memory);
 
 }  // namespace quorvant

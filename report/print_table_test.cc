@@ -29,7 +29,7 @@ GetLatestData Quote(std::string_view name, std::string_view code, std::string_vi
 
 std::string Print(const std::vector<GetLatestData>& quotes) {
   MemoryStream out;
-  PrintTable(out, quotes);
+  PrintTable(out, quotes, *std::pmr::new_delete_resource());
   return out.text();
 }
 

@@ -12,10 +12,13 @@ namespace quorvant {
 // An arena of texts made anew, where the texts at hand cannot serve as they are (unescaped, made
 // valid UTF-8 or safe for a terminal, a tab widened, a label formatted): one after another in
 // blocks that never move, so a text stays where it is as more are added, and many such texts cost
-// an allocation per block rather than one per text. The last text added can be popped. The blocks
-// come from the default memory resource of the time the texts are made.
+// an allocation per block rather than one per text. The last text added can be popped.
 class MadeTexts {
  public:
+  // The blocks come from memory.
+  explicit MadeTexts(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+      : blocks_(memory) {}
+
   // Keeps parts joined as one text, and gives it.
   std::string_view Add(std::initializer_list<std::string_view> parts);
 

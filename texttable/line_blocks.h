@@ -22,6 +22,10 @@ using VisualLine = std::span<const std::string_view>;
 // copies those before, whatever number of lines a row turns out to have.
 class LineBlocks {
  public:
+  // The lines, their texts and the blocks' ends are held in memory.
+  explicit LineBlocks(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+      : blockEnds(memory), lines_(memory), texts_(memory) {}
+
   std::size_t lineWidth = 0;
   std::pmr::vector<std::size_t> blockEnds;
 

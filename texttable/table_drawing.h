@@ -59,8 +59,9 @@ std::size_t LongestLineBytes(const TableLayout& layout, const Frame& frame);
 // line at a time.
 class LineDrawer {
  public:
-  // out and frame must outlive the drawer.
-  LineDrawer(OutputStream& out, const Frame& frame) : out_(out), frame_(frame) {}
+  // out and frame must outlive the drawer; the line is composed in memory.
+  LineDrawer(OutputStream& out, const Frame& frame, std::pmr::memory_resource* memory)
+      : out_(out), frame_(frame), line_(memory) {}
 
   // Takes the room for lines of up to line_bytes at once, so that drawing, once it has written a
   // line, takes no more memory.
