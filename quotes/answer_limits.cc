@@ -15,9 +15,9 @@ AnswerLimits::AnswerLimits(const QuoteTableShape& table)
   std::copy_n(table.shown_fields.begin(), shown_count_, shown_.begin());
 }
 
-std::size_t AnswerLimits::ShownIndex(std::string_view GetLatestData::*field) const {
+std::size_t AnswerLimits::SlotOf(std::string_view GetLatestData::*field) const {
   const auto shown = std::find(shown_.begin(), shown_.begin() + shown_count_, field);
-  return shown == shown_.begin() + shown_count_ ? kFields : shown - shown_.begin();
+  return shown == shown_.begin() + shown_count_ ? kHidden : shown - shown_.begin();
 }
 
 std::optional<AnswerTooLarge> AnswerLimits::AddQuote() {
@@ -26,8 +26,7 @@ std::optional<AnswerTooLarge> AnswerLimits::AddQuote() {
   return CheckTable();
 }
 
-std::optional<AnswerTooLarge> AnswerLimits::AddText(std::string_view GetLatestData::*field,
-                                                    std::string_view text) {
+std::optional<AnswerTooLarge> AnswerLimits::AddText(std::size_t slot, std::string_view text) {
   std::uint64_t tabs = 0;
   std::uint64_t line_feeds = 0;
   for (const char c : text) {
@@ -44,11 +43,10 @@ std::optional<AnswerTooLarge> AnswerLimits::AddText(std::string_view GetLatestDa
   if (text_weight_ > kMaxQuoteTextWeight) {
     return AnswerTooLarge::QuoteTextsExceed(kMaxQuoteTextWeight);
   }
-  const std::size_t shown = ShownIndex(field);
-  if (shown == kFields) return std::nullopt;
+  if (slot == kHidden) return std::nullopt;
   line_feeds_ += line_feeds;
-  Widen(widest_[shown], weight);
-  if (!plain) Widen(widest_narrower_[shown], weight);
+  Widen(widest_[slot], weight);
+  if (!plain) Widen(widest_narrower_[slot], weight);
   return CheckTable();
 }
 

@@ -30,22 +30,25 @@ inline constexpr std::size_t kMaxTableBytes = std::size_t{256} << 20;
 // bytes, within a few KiB of 2^32, and a 32-bit size_t would wrap on the next text's weight.
 class AnswerLimits {
  public:
+  // The most fields a table may show; the slot of this number holds the texts of a field not
+  // shown.
+  static constexpr std::size_t kFields = 10;
+  static constexpr std::size_t kHidden = kFields;
+
   // Counts against the table of that shape; the shape of no table limits the quotes and their
   // texts alone.
   explicit AnswerLimits(const QuoteTableShape& table);
 
   // Before another quote.
   std::optional<AnswerTooLarge> AddQuote();
-  // A text of the quote field, shown in the table or not, as read: weighed as it will be once
-  // made valid UTF-8 and safe for the terminal, before any copy is made.
-  std::optional<AnswerTooLarge> AddText(std::string_view GetLatestData::*field,
-                                        std::string_view text);
+  // Where the texts of field are counted: one of the shown fields' slots, or kHidden. Found once
+  // for a field rather than for each of its texts.
+  std::size_t SlotOf(std::string_view GetLatestData::*field) const;
+  // A text of the field of that slot, as read: weighed as it will be once made valid UTF-8 and
+  // safe for the terminal, before any copy is made.
+  std::optional<AnswerTooLarge> AddText(std::size_t slot, std::string_view text);
 
  private:
-  static constexpr std::size_t kFields = 10;  // at most, of a quote
-
-  // The index of field among the shown ones; kFields when it is not shown.
-  std::size_t ShownIndex(std::string_view GetLatestData::*field) const;
   std::optional<AnswerTooLarge> CheckTable() const;
   // Raises widest to weight, and the line's bytes with it.
   void Widen(std::uint64_t& widest, std::uint64_t weight);

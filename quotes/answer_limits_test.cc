@@ -40,19 +40,22 @@ TEST(AnswerLimitsTest, WeighsTextsAsTheTableDrawsThem) {
     std::string text;
     for (std::size_t i = 0; i < kMaxQuoteTextWeight / c.weight; ++i) text += c.unit;
     // A field that the table does not show still takes memory.
-    ASSERT_EQ(Words(limits.AddText(&GetLatestData::CurrencyType, text)), std::nullopt) << c.unit;
-    EXPECT_EQ(Words(limits.AddText(&GetLatestData::CurrencyType,
+    ASSERT_EQ(Words(limits.AddText(limits.SlotOf(&GetLatestData::CurrencyType), text)),
+              std::nullopt)
+        << c.unit;
+    EXPECT_EQ(Words(limits.AddText(limits.SlotOf(&GetLatestData::CurrencyType),
                                    std::string(kMaxQuoteTextWeight % c.weight, 'y'))),
               std::nullopt)
         << c.unit;
-    EXPECT_EQ(Words(limits.AddText(&GetLatestData::CurrencyType, "y")), too_much) << c.unit;
+    EXPECT_EQ(Words(limits.AddText(limits.SlotOf(&GetLatestData::CurrencyType), "y")), too_much)
+        << c.unit;
   }
 }
 
 // The most quotes that a table with one wide text in a shown field may have.
 std::size_t QuotesBesideAWideText(std::string_view GetLatestData::*field, const std::string& wide) {
   AnswerLimits limits(QuoteTableShapeOf());
-  if (limits.AddQuote() || limits.AddText(field, wide)) return 0;
+  if (limits.AddQuote() || limits.AddText(limits.SlotOf(field), wide)) return 0;
   std::size_t quotes = 1;
   while (!limits.AddQuote()) ++quotes;
   return quotes;
@@ -75,7 +78,7 @@ TEST(AnswerLimitsTest, EveryLineOfTheTableCountsAsWideAsItCanBe) {
       12u);
 
   AnswerLimits hidden(QuoteTableShapeOf());
-  ASSERT_EQ(Words(hidden.AddText(&GetLatestData::Reference, plain)), std::nullopt);
+  ASSERT_EQ(Words(hidden.AddText(hidden.SlotOf(&GetLatestData::Reference), plain)), std::nullopt);
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(Words(hidden.AddQuote()), std::nullopt) << i;
 }
 
@@ -84,7 +87,8 @@ TEST(AnswerLimitsTest, EveryLineOfTheTableCountsAsWideAsItCanBe) {
 TEST(AnswerLimitsTest, ATableBeyondFourGibibytesIsRefusedOnEveryMachine) {
   AnswerLimits limits(QuoteTableShapeOf());
   for (int i = 0; i < 4096; ++i) ASSERT_EQ(Words(limits.AddQuote()), std::nullopt) << i;
-  EXPECT_EQ(Words(limits.AddText(&GetLatestData::CurrencyCHName, std::string(2'097'230, 'x'))),
+  EXPECT_EQ(Words(limits.AddText(limits.SlotOf(&GetLatestData::CurrencyCHName),
+                                 std::string(2'097'230, 'x'))),
             "the answer is too large: its table would exceed 256 MiB");
 }
 

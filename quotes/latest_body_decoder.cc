@@ -3,6 +3,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -108,7 +109,11 @@ class LatestBodyHandler
         stream_(stream),
         json_(json),
         made_(made),
-        limits_(table) {}
+        limits_(table) {
+    for (std::size_t i = 0; i < std::size(kQuoteFields); ++i) {
+      slots_[i] = limits_.SlotOf(kQuoteFields[i].member);
+    }
+  }
 
   GetLatestBody body;
   std::optional<std::string> mismatch;
@@ -242,7 +247,8 @@ class LatestBodyHandler
     if (quote_field_ == nullptr) {
       if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
     } else if (kind == Kind::kString) {
-      if (!Within(limits_.AddText(quote_field_->member, text_))) return false;
+      const auto field = static_cast<std::size_t>(quote_field_ - kQuoteFields);
+      if (!Within(limits_.AddText(slots_[field], text_))) return false;
       std::string_view& value = body.Data.back().*(quote_field_->member);
       // A key that comes again replaces its value: a copy made for the one before is of no use.
       made_.TakeBack(value);
@@ -344,6 +350,7 @@ class LatestBodyHandler
   std::string_view number_;  // the last number met, in the answer
   std::string_view text_;    // the last string met, in RapidJSON's buffer
   AnswerLimits limits_;
+  std::array<std::size_t, std::size(kQuoteFields)> slots_{};  // each field's slot in the limits
 };
 
 }  // namespace

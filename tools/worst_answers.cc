@@ -73,7 +73,8 @@ WorstAnswer HugeNumber(std::string answer_name, const std::string& start, const 
 // The most quotes that the limits let follow a first one whose currency name is name.
 std::size_t QuotesBeside(const std::string& name) {
   AnswerLimits limits(QuoteTableShapeOf());
-  if (limits.AddQuote() || limits.AddText(&GetLatestData::CurrencyCHName, name)) return 0;
+  if (limits.AddQuote() || limits.AddText(limits.SlotOf(&GetLatestData::CurrencyCHName), name))
+    return 0;
   std::size_t quotes = 1;
   while (!limits.AddQuote()) ++quotes;
   return quotes;
