@@ -9,7 +9,7 @@ set(may_include
   "quotes/https:text quotes/https"
   "quotes:text quotes quotes/https"
   "report:output text texttable quotes/quote_records.h report"
-  "frontend:output text textwidth quotes report frontend")
+  "frontend:output text textwidth quotes quotes/https report frontend")
 set(faults "")
 foreach(rule IN LISTS may_include)
   string(REPLACE ":" ";" rule "${rule}")
