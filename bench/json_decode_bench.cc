@@ -1,9 +1,9 @@
 // Decoding a large answer into quote records: RapidJSON 1.1.0, which the program decodes with
 // through its SAX handler, against simdjson 3.0.1. tools/bench.sh runs it on the answer of
 // 100,000 quotes it generates:  json_decode_bench ANSWER.json [--benchmark_... flags]
-// Every variant fills a std::vector<GetLatestData> the same way, without reserving, each text a
-// view into what holds it once (the answer or the library's buffer); the bare passes show what
-// the libraries alone cost.
+// Every variant of the libraries fills a std::vector of records the same way, without reserving,
+// each text a view into what holds it once (the answer or the library's buffer); the bare passes
+// show what the libraries alone cost.
 #include <benchmark/benchmark.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -28,7 +28,14 @@ namespace {
 std::string answer;             // read once by main
 std::size_t answer_quotes = 0;  // as the program's decoder counts them
 
-using TextMember = std::string_view GetLatestData::*;
+// The libraries' passes fill records of views, each where its library holds the text, as the
+// program's records did before they held offsets.
+struct ViewRecord {
+  std::string_view CurrencyType, CurrencyCHName, CurrencyENName, Reference, ForeignBuy, ForeignSell,
+      CashBuy, CashSell, PublishDate, PublishTime;
+};
+
+using TextMember = std::string_view ViewRecord::*;
 
 // The keys as the bank spells them; the program's decoder also accepts them case-folded, which
 // these plain passes leave out.
@@ -37,16 +44,16 @@ TextMember MemberFor(std::string_view key) {
     std::string_view key;
     TextMember member;
   } kFields[] = {
-      {"currencyType", &GetLatestData::CurrencyType},
-      {"currencyCHName", &GetLatestData::CurrencyCHName},
-      {"currencyENName", &GetLatestData::CurrencyENName},
-      {"reference", &GetLatestData::Reference},
-      {"foreignBuy", &GetLatestData::ForeignBuy},
-      {"foreignSell", &GetLatestData::ForeignSell},
-      {"cashBuy", &GetLatestData::CashBuy},
-      {"cashSell", &GetLatestData::CashSell},
-      {"publishDate", &GetLatestData::PublishDate},
-      {"publishTime", &GetLatestData::PublishTime},
+      {"currencyType", &ViewRecord::CurrencyType},
+      {"currencyCHName", &ViewRecord::CurrencyCHName},
+      {"currencyENName", &ViewRecord::CurrencyENName},
+      {"reference", &ViewRecord::Reference},
+      {"foreignBuy", &ViewRecord::ForeignBuy},
+      {"foreignSell", &ViewRecord::ForeignSell},
+      {"cashBuy", &ViewRecord::CashBuy},
+      {"cashSell", &ViewRecord::CashSell},
+      {"publishDate", &ViewRecord::PublishDate},
+      {"publishTime", &ViewRecord::PublishTime},
   };
   for (const auto& field : kFields) {
     if (field.key == key) return field.member;
@@ -89,7 +96,7 @@ class RecordsHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Re
  public:
   explicit RecordsHandler(const rapidjson::MemoryStream& stream) : stream_(stream) {}
 
-  std::vector<GetLatestData> records;
+  std::vector<ViewRecord> records;
 
   bool StartObject() {
     if (depth_ == 2 && in_data_) records.emplace_back();
@@ -177,14 +184,14 @@ simdjson::padded_string PaddedAnswer() { return simdjson::padded_string(answer);
 
 // Fills records with the On-Demand front end, which parses as it goes.
 bool OnDemandRecords(simdjson::ondemand::parser& parser, const simdjson::padded_string& json,
-                     std::vector<GetLatestData>& records) {
+                     std::vector<ViewRecord>& records) {
   simdjson::ondemand::document document;
   simdjson::ondemand::array data;
   if (parser.iterate(json).get(document) || document["data"].get_array().get(data)) return false;
   for (auto element : data) {
     simdjson::ondemand::object object;
     if (element.get_object().get(object)) return false;
-    GetLatestData& record = records.emplace_back();
+    ViewRecord& record = records.emplace_back();
     for (auto field : object) {
       std::string_view key;
       if (field.unescaped_key().get(key)) return false;
@@ -203,13 +210,13 @@ bool OnDemandRecords(simdjson::ondemand::parser& parser, const simdjson::padded_
 template <typename Parser>
 void TimeSimdjsonRecords(benchmark::State& state,
                          bool (*fill)(Parser&, const simdjson::padded_string&,
-                                      std::vector<GetLatestData>&),
+                                      std::vector<ViewRecord>&),
                          const char* failure) {
   const simdjson::padded_string json = PaddedAnswer();
   Parser parser;
   std::size_t quotes = 0;
   for (auto _ : state) {
-    std::vector<GetLatestData> records;
+    std::vector<ViewRecord> records;
     if (!fill(parser, json, records)) {
       state.SkipWithError(failure);
       return;
@@ -226,13 +233,13 @@ void BM_SimdjsonOnDemandRecords(benchmark::State& state) {
 
 // Fills records from a whole parsed document (the DOM front end).
 bool DomRecords(simdjson::dom::parser& parser, const simdjson::padded_string& json,
-                std::vector<GetLatestData>& records) {
+                std::vector<ViewRecord>& records) {
   simdjson::dom::array data;
   if (parser.parse(json)["data"].get_array().get(data)) return false;
   for (simdjson::dom::element element : data) {
     simdjson::dom::object object;
     if (element.get_object().get(object)) return false;
-    GetLatestData& record = records.emplace_back();
+    ViewRecord& record = records.emplace_back();
     for (const simdjson::dom::key_value_pair field : object) {
       const TextMember member = MemberFor(field.key);
       if (member == nullptr) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,13 +34,38 @@ void AppendLineEscape(std::string& out, const TextCharacter& character) {
 
 constexpr char kRetrievalFailed[] = "获取工商银行牌价错误：";
 
-// "YYYY/MM/DD hh:mm:ss " in stamp: 20 bytes for any year of four digits.
+// value in decimal at out, at least width digits, zeros in front; returns the end.
+char* WriteNumber(char* out, long value, int width) {
+  char digits[24];
+  int count = 0;
+  unsigned long rest = value < 0 ? 0 : static_cast<unsigned long>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  for (; count < width; --width) *out++ = '0';
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+// "YYYY/MM/DD hh:mm:ss " in stamp, written by hand, since a signal handler must not call
+// snprintf: 20 bytes for any year of four digits.
 std::string_view FormatStamp(const std::tm& local_time, char (&stamp)[32]) {
-  const int length =
-      std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ",
-                    local_time.tm_year + 1900, local_time.tm_mon + 1, local_time.tm_mday,
-                    local_time.tm_hour, local_time.tm_min, local_time.tm_sec);
-  return {stamp, std::min(static_cast<std::size_t>(length), sizeof stamp - 1)};
+  char* out = WriteNumber(stamp, local_time.tm_year + 1900L, 4);
+  const struct {
+    char before;
+    int value;
+  } fields[] = {{'/', local_time.tm_mon + 1},
+                {'/', local_time.tm_mday},
+                {' ', local_time.tm_hour},
+                {':', local_time.tm_min},
+                {':', local_time.tm_sec}};
+  for (const auto& field : fields) {
+    *out++ = field.before;
+    out = WriteNumber(out, field.value, 2);
+  }
+  *out++ = ' ';
+  return {stamp, static_cast<std::size_t>(out - stamp)};
 }
 
 std::tm LocalTimeNow() {
@@ -88,17 +114,41 @@ void LoadTimeZone() {
   if (errno == ENOMEM) throw std::bad_alloc();
 }
 
-void WriteOutOfMemoryLine(OutputStream& err) {
-  constexpr std::string_view kRest = "out of memory\r\n";
+std::string_view FormatErrorLineInPlace(std::string_view message, const std::tm& local_time,
+                                        char (&line)[kErrorLineInPlaceRoom]) {
+  constexpr std::string_view kEnd = "\r\n";
   char stamp[32];
-  const std::string_view stamped = FormatStamp(LocalTimeNow(), stamp);
-  char line[sizeof stamp + sizeof kRetrievalFailed + kRest.size()];
+  const std::string_view stamped = FormatStamp(local_time, stamp);
+  message =
+      message.substr(0, sizeof line - stamped.size() - (sizeof kRetrievalFailed - 1) - kEnd.size());
   std::size_t length = 0;
-  for (const std::string_view part : {stamped, std::string_view(kRetrievalFailed), kRest}) {
+  for (const std::string_view part : {stamped, std::string_view(kRetrievalFailed), message, kEnd}) {
     std::memcpy(line + length, part.data(), part.size());
     length += part.size();
   }
-  err.Write(std::string_view(line, length));
+  return {line, length};
+}
+
+std::tm CivilTime(std::time_t when) {
+  // The standard calendar's arithmetic: it reads no time zone and takes no lock.
+  using namespace std::chrono;
+  const sys_seconds time{seconds(when)};
+  const sys_days day = floor<days>(time);
+  const year_month_day date(day);
+  const long long second = (time - day).count();
+  std::tm fields{};
+  fields.tm_year = static_cast<int>(date.year()) - 1900;
+  fields.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  fields.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  fields.tm_hour = static_cast<int>(second / 3600);
+  fields.tm_min = static_cast<int>(second / 60 % 60);
+  fields.tm_sec = static_cast<int>(second % 60);
+  return fields;
+}
+
+void WriteOutOfMemoryLine(OutputStream& err) {
+  char line[kErrorLineInPlaceRoom];
+  err.Write(FormatErrorLineInPlace("out of memory", LocalTimeNow(), line));
 }
 
 }  // namespace quorvant

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -24,6 +25,20 @@ void WriteErrorLine(OutputStream& err, std::string_view error);
 // else can run out of memory. Throws std::bad_alloc when the zone could not be loaded for want
 // of memory.
 void LoadTimeZone();
+
+// The room that FormatErrorLineInPlace fills at most.
+inline constexpr std::size_t kErrorLineInPlaceRoom = 256;
+
+// The error line for message, which is one terminal line already, at local_time, as
+// FormatErrorLine makes it but in line, allocating and locking nothing: what a signal handler may
+// do. A message too long for the room is cut.
+std::string_view FormatErrorLineInPlace(std::string_view message, const std::tm& local_time,
+                                        char (&line)[kErrorLineInPlaceRoom]);
+
+// The date and time in UTC of when, in seconds since 1970 as time_t counts them, by the standard
+// calendar's arithmetic: gmtime_r may take the C library's time-zone lock, which a signal handler
+// must not.
+std::tm CivilTime(std::time_t when);
 
 // Writes the error line "out of memory" as WriteErrorLine does, but made on the stack: it
 // allocates nothing as long as err does not (an unbuffered FileDescriptorStream does not).

@@ -62,5 +62,33 @@ TEST(ErrorLineTest, StampsTimesAfter2038) {
   EXPECT_EQ(FormatErrorLine("x", utc), "2041/01/01 00:00:00 获取工商银行牌价错误：x\r\n");
 }
 
+// What a signal handler writes: the same line, its time computed without the C library.
+TEST(ErrorLineTest, MakesTheSameLineInPlaceWithItsOwnCalendar) {
+  const long long times[] = {0,
+                             -1,
+                             951'782'400,    // 2000-02-29
+                             1'709'164'800,  // 2024-02-29
+                             2'147'483'647,
+                             2'240'611'200LL,  // 2038, 2041
+                             4'107'542'399LL,  // 2100-02-28 23:59:59
+                             4'107'542'400LL,
+                             253'402'300'799LL};  // 2100-03-01, 9999-12-31
+  for (const long long seconds : times) {
+    const auto when = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    ASSERT_NE(gmtime_r(&when, &utc), nullptr) << seconds;
+    const std::tm civil = CivilTime(when);
+    char line[kErrorLineInPlaceRoom];
+    EXPECT_EQ(FormatErrorLineInPlace("no answer", civil, line), FormatErrorLine("no answer", utc))
+        << seconds;
+    EXPECT_EQ(civil.tm_year, utc.tm_year) << seconds;
+  }
+  const std::string long_message(400, 'x');
+  char line[kErrorLineInPlaceRoom];
+  const std::string_view cut = FormatErrorLineInPlace(long_message, CivilTime(0), line);
+  EXPECT_EQ(cut.size(), kErrorLineInPlaceRoom);
+  EXPECT_TRUE(cut.ends_with("xx\r\n")) << cut;
+}
+
 }  // namespace
 }  // namespace quorvant

@@ -20,14 +20,12 @@
 #include <vector>
 
 #include "frontend/run.h"
-#include "quotes/answer_limits.h"
 #include "quotes/https/trust_store.h"
 #include "quotes/quote_client.h"
 #include "report/print_table.h"
 #include "testing/scoped_environment.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
-#include "tools/worst_answers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer reserves terabytes of address space, so it keeps the memory guard itself.
@@ -44,8 +42,6 @@ using namespace std::chrono_literals;
 constexpr auto kRunLimit = 5500ms;  // the client's five seconds, and a margin
 // What a run may add to the peak memory of the process: a capped body and a copy or two of it.
 constexpr long kPeakGrowthLimitKiB = 320 << 10;
-// What the answers that take the most memory within the limits may add to it (docs/limits.md).
-constexpr long kWorstAnswerPeakGrowthKiB = 150 << 10;
 // Past these a case has hung or run away, and it fails rather than holding up the suite or
 // taking the machine's memory.
 constexpr auto kCaseGuard = 20s;
@@ -100,7 +96,7 @@ long StatusKiB(std::string_view field) {
 
 // Makes the peak the resident set of now (Linux's clear_refs), so that what a run adds to the
 // peak is measured from what the process holds when it starts, not from a peak of before (such
-// as the making of a worst answer) that the run could fill without showing.
+// as the making of a large answer) that the run could fill without showing.
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct RunResult {
@@ -223,6 +219,20 @@ std::vector<HostileCase> HostileCases() {
   for (int i = 21; i < 1'024; ++i) kept_refusal += "\\xff";
   ScriptedResponse huge_head = Answer(kQuotes);
   huge_head.header_lines = {"X-Padding: " + std::string(1 << 20, 'a')};
+  ScriptedResponse huge_status = Answer(kQuotes);
+  huge_status.reason = std::string(1 << 20, 'a');
+  ScriptedResponse many_head_lines = Answer(kQuotes);  // 400 KB, more than libcurl's 300 KiB
+  many_head_lines.header_lines.assign(40'000, "a: bbbbb");
+  ScriptedResponse wide_head = Answer(kQuotes);  // 300 KB
+  wide_head.header_lines.assign(300, "a: " + std::string(1'000, 'b'));
+  ScriptedResponse long_trailer_line = Answer(kQuotes);
+  long_trailer_line.trailer_lines = 1;
+  long_trailer_line.trailer_line = "a: " + std::string(8 << 10, 'b');
+  ScriptedResponse many_trailer_lines = Answer(kQuotes);
+  many_trailer_lines.trailer_lines = 3'000'000;
+  ScriptedResponse wide_trailer = Answer(kQuotes);  // 400 KB
+  wide_trailer.trailer_lines = 100;
+  wide_trailer.trailer_line = "a: " + std::string(4'000, 'b');
   return {
       {.name = "NeverAnswers", .script = {silent}, .phrase = "time limit"},
       {.name = "TricklesTheBodyPastTheLimit", .script = {trickled}, .phrase = "time limit"},
@@ -244,6 +254,31 @@ std::vector<HostileCase> HostileCases() {
       {.name = "SendsAHeadLineOfOneMebibyte",
        .script = {huge_head},
        .phrase = "a line longer than libcurl accepts"},
+      {.name = "SendsAStatusLineOfOneMebibyte",
+       .script = {huge_status},
+       .phrase = "a line longer than libcurl accepts"},
+      // On the connection that the redirect left open.
+      {.name = "RedirectsThenSendsAStatusLineOfOneMebibyte",
+       .script = {Redirect("/next"), huge_status},
+       .phrase = "a line longer than libcurl accepts"},
+      {.name = "RedirectsThenSendsAHeadLineOfOneMebibyte",
+       .script = {Redirect("/next"), huge_head},
+       .phrase = "a line longer than libcurl accepts"},
+      {.name = "SendsAHeadOfManyShortLines",
+       .script = {many_head_lines},
+       .phrase = "the answer's head has more than 1000 lines\r\n"},
+      {.name = "SendsAHeadOfManyBytes",
+       .script = {wide_head},
+       .phrase = "the answer's head has more than 204800 bytes\r\n"},
+      {.name = "SendsATrailerLineOf8KiB",
+       .script = {long_trailer_line},
+       .phrase = "the answer's trailer has a line longer than libcurl accepts (4096 bytes)\r\n"},
+      {.name = "SendsATrailerOfMillionsOfLines",
+       .script = {many_trailer_lines},
+       .phrase = "the answer's trailer has more than 1000 lines\r\n"},
+      {.name = "SendsATrailerOfManyBytes",
+       .script = {wide_trailer},
+       .phrase = "the answer's trailer has more than 204800 bytes\r\n"},
       {.name = "RedirectsToItself",
        .script = {Redirect("/exchanges/ns/getLatest")},
        .phrase = "10 redirects"},
@@ -310,6 +345,16 @@ TEST_F(HostileBankTest, MakesNoPlainConnectionWhenRedirectedToHttp) {
   EXPECT_FALSE(plain.connected());
 }
 
+// A subject name's hash is the peer's to choose: one that hashes to 0 is no failure.
+TEST_F(HostileBankTest, AcceptsACertificateWhoseSubjectNameHashesTo0) {
+  const TestCertificates served = MakeTestCertificates({.common_name = "zerohashktofxeca"});
+  const TlsTestServer server(served.server_pem, served.server_key_pem, {Answer(kQuotes)});
+  const RunResult run = Run(server, served.ca_pem);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(run.out, HasSubstr("| 美元 | USD  | 710.52 "));
+}
+
 TEST_F(HostileBankTest, IgnoresProxyVariables) {
   ScopedEnvironment environment;
   environment.SetProxies("http://127.0.0.1:1");  // a closed port
@@ -343,62 +388,6 @@ TEST_F(HostileBankTest, PrintsControlSequencesHarmlessly) {
   EXPECT_THAT(run.out, Not(HasSubstr("\u009b")));
   EXPECT_THAT(run.out, Not(HasSubstr("\u202e")));
 }
-
-// Keeps the size and the end of what is written: a table of the limits' size would take as much
-// memory as the run it measures.
-class TailStream final : public OutputStream {
- public:
-  void Write(std::string_view bytes) override {
-    size_ += bytes.size();
-    tail_.append(bytes);
-    if (tail_.size() > 4096) tail_.erase(0, tail_.size() - 1024);
-  }
-  std::size_t size() const { return size_; }
-  const std::string& tail() const { return tail_; }
-
- private:
-  std::size_t size_ = 0;
-  std::string tail_;
-};
-
-class WorstAnswerTest : public HostileBankTest,
-                        public ::testing::WithParamInterface<std::string> {};
-
-TEST_P(WorstAnswerTest, IsDrawnWithinTheMemoryBoundOrRefused) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the bound and the time are those of an optimised build";
-#endif
-  // Under an emulator the peak is the emulator's and the time ten times the program's own.
-  if (!std::string_view(QUORVANT_TEST_EMULATOR).empty()) {
-    GTEST_SKIP() << "the bound and the time are those of a program run natively";
-  }
-  WorstAnswer answer = MakeWorstAnswer(GetParam());
-  Environment env(answer.environment.begin(), answer.environment.end());
-  env.emplace("TERM", "xterm-256color");
-  ScriptedResponse response;
-  response.body = std::move(answer.body);
-  const TlsTestServer server = Serve({std::move(response)});
-  TailStream out;
-  const RunResult run = RunInto(out, server, Certificates().ca_pem, env);
-  if (answer.refusal.empty()) {
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(out.tail().ends_with("为准。\n")) << out.tail();
-    EXPECT_LE(out.size(), kMaxTableBytes + 1024);  // the notes besides the table
-  } else {
-    EXPECT_EQ(out.size(), 0u);
-    ExpectOneErrorLine(run);
-    EXPECT_THAT(run.err, HasSubstr(answer.refusal));
-    EXPECT_LT(run.err.size(), 2048u);  // what it quotes of the answer is cut near a KiB
-  }
-  EXPECT_LT(run.peak_growth_kib, kWorstAnswerPeakGrowthKiB);
-  std::printf("%s: peak growth %.1f MiB, %.2f s, %zu bytes out\n", GetParam().c_str(),
-              static_cast<double>(run.peak_growth_kib) / 1024,
-              std::chrono::duration<double>(run.took).count(), out.size());
-}
-
-INSTANTIATE_TEST_SUITE_P(Limits, WorstAnswerTest, ::testing::ValuesIn(WorstAnswerNames()),
-                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace quorvant

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "frontend/deadline.h"
 #include "frontend/error_line.h"
 #include "frontend/restrictions.h"
 #include "frontend/run.h"
@@ -30,10 +31,18 @@ int main(int argc, char** argv) {
     const AuthorContacts contacts{QUORVANT_AUTHOR_URL, QUORVANT_AUTHOR_QQ, QUORVANT_AUTHOR_EMAIL};
     // The client is built on the call: a run that never retrieves never builds it.
     const QuoteSource retrieve_quotes = [](std::pmr::memory_resource& memory) {
-      // The network is given up as soon as the answer is in, before the bank's bytes are decoded.
+      // The deadline covers the retrieval alone: a run that prints the banner or the usage is
+      // never cut, however slowly they are read.
+      ArmRunDeadline();
+      // As soon as the answer is in, before the bank's bytes are decoded, the deadline is disarmed
+      // and the network given up.
       QuoteClient client(QuoteClientConfig{QUORVANT_API_HOST, QUORVANT_SITE_HOST,
                                            std::string_view(quorvant_roots, quorvant_roots_end),
-                                           RestrictAfterExchange, QuoteTableShapeOf()});
+                                           [] {
+                                             DisarmRunDeadline();
+                                             RestrictAfterExchange();
+                                           },
+                                           QuoteTableShapeOf()});
       return GetLatest(client, memory);
     };
     return RunQuorvant(invocation, contacts, retrieve_quotes);

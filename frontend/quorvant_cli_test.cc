@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <regex>
+#include <string_view>
+#include <vector>
+
 #include "testing/run_program.h"
 
 namespace quorvant {
@@ -54,6 +59,30 @@ TEST(QuorvantCliTest, AClosedPipeEndsTheProgramBySigpipe) {
                                        {"PATH=/usr/bin:/bin"}, OutputReader::kGone);
   EXPECT_EQ(run.signal, SIGPIPE);
   EXPECT_EQ(run.err, "");
+}
+
+// The five seconds cover the name lookup too: a resolver that never answers holds the run no
+// longer, and the bank's name is never reached.
+TEST(QuorvantCliTest, EndsInTimeWhenTheResolverNeverAnswers) {
+  if (!std::string_view(QUORVANT_TEST_EMULATOR).empty()) {
+    GTEST_SKIP() << "the emulator would be preloaded with the shim itself";
+  }
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin",
+                                  "LD_PRELOAD=" QUORVANT_UNANSWERED_RESOLVER_SHIM};
+#if defined(__SANITIZE_ADDRESS__)
+  env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");  // the shim allocates nothing
+#endif
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult run = RunProgram(QUORVANT_BINARY, {QUORVANT_BINARY}, env);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(5500));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  // libcurl's words, then the client's.
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("Resolving timed out after 50[0-9][0-9] "
+                                                    "milliseconds \\(client time limit exceeded "
+                                                    "while awaiting headers\\)\r\n$")))
+      << run.err;
 }
 
 }  // namespace

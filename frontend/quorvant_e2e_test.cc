@@ -12,22 +12,32 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <regex>
+#include <string_view>
 #include <thread>
+#include <utility>
 
+#include "frontend/deadline.h"
+#include "quotes/answer_limits.h"
 #include "testing/loopback_port_lock.h"
 #include "testing/read_file.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 #include "testing/tls_test_server.h"
+#include "tools/worst_answers.h"
 
 namespace quorvant {
 namespace {
 
-// Runs the program against a bank that answers body, in the environment given.
-ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> env) {
+// Runs the program against a bank that answers body, in the environment given; took, when given,
+// gets how long the run took, the wait for the port left out.
+ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> env,
+                             OutputReader output_reader = OutputReader::kCaller,
+                             std::chrono::steady_clock::duration* took = nullptr) {
   const LoopbackPortLock lock(QUORVANT_LOOPBACK_PORT);
   ScriptedResponse answer;
   answer.body = body;
@@ -35,7 +45,10 @@ ProgramResult RunAgainstBank(const std::string& body, std::vector<std::string> e
   TlsTestServer bank(ReadFile(dir + "/server.pem"), ReadFile(dir + "/server.key"), {answer},
                      QUORVANT_LOOPBACK_PORT);
   env.push_back("PATH=/usr/bin:/bin");
-  return RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, env);
+  const auto start = std::chrono::steady_clock::now();
+  ProgramResult run = RunProgram(QUORVANT_LOOPBACK_BINARY, {"quorvant"}, env, output_reader);
+  if (took != nullptr) *took = std::chrono::steady_clock::now() - start;
+  return run;
 }
 
 std::string Answer(const std::string& records) {
@@ -61,6 +74,15 @@ const std::string kUsdRow =
 
 TEST(QuorvantEndToEndTest, PrintsTheQuoteTableByteForByte) {
   const ProgramResult run = RunAgainstBank(Answer(kUsd), {"TERM=xterm-256color"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kQuoteRule + kQuoteHeader + kQuoteRule + kUsdRow + kQuoteRule + kNotes);
+}
+
+// A run on a terminal gives up pushing input into it, and prints to it as to a pipe.
+TEST(QuorvantEndToEndTest, PrintsTheSameTableOnATerminal) {
+  const ProgramResult run =
+      RunAgainstBank(Answer(kUsd), {"TERM=xterm-256color"}, OutputReader::kCallerOnATerminal);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, kQuoteRule + kQuoteHeader + kQuoteRule + kUsdRow + kQuoteRule + kNotes);
@@ -142,6 +164,83 @@ TEST(QuorvantEndToEndTest, IsUnderTheNetworkFilterOnceTheAnswerIsIn) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(table, kQuoteRule + kQuoteHeader + kQuoteRule + rows + kQuoteRule + kNotes);
 }
+
+// The bound on a run's memory that the manual page states, the program and its libraries in.
+constexpr long kMemoryBoundKiB = 146 << 10;
+
+// Runs the program against a bank that gives response, its output kept only at its end, and
+// holds the run to the bound.
+ProgramResult RunWithinTheBound(ScriptedResponse response, std::vector<std::string> env) {
+  const LoopbackPortLock lock(QUORVANT_LOOPBACK_PORT);
+  const std::string dir = QUORVANT_LOOPBACK_DIR;
+  TlsTestServer bank(ReadFile(dir + "/server.pem"), ReadFile(dir + "/server.key"),
+                     {std::move(response)}, QUORVANT_LOOPBACK_PORT);
+  env.push_back("TERM=xterm-256color");
+  const ScratchDirectory scratch("quorvant-peak");
+  const std::string peak_file = (scratch.path() / "peak").string();
+  const auto start = std::chrono::steady_clock::now();
+  ProgramResult run = RunProgram(QUORVANT_PEAK_RESIDENT_BINARY,
+                                 {"peak_resident", peak_file, QUORVANT_LOOPBACK_BINARY, "quorvant"},
+                                 env, OutputReader::kCallerKeepingTheEnd);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const long peak_kib = std::stol(ReadFile(peak_file));
+  EXPECT_LT(peak_kib, kMemoryBoundKiB);
+  std::printf("peak %.1f MiB, %.2f s, %zu bytes out\n", static_cast<double>(peak_kib) / 1024,
+              took.count(), run.out_size);
+  return run;
+}
+
+// The bound and the time are those of an optimised build run natively.
+bool MeasuresTheBound() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#endif
+  return std::string_view(QUORVANT_TEST_EMULATOR).empty();
+}
+
+class WorstAnswerTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WorstAnswerTest, IsDrawnWithinTheMemoryBoundOrRefused) {
+  if (!MeasuresTheBound()) GTEST_SKIP() << "the bound is that of an optimised build run natively";
+  WorstAnswer answer = MakeWorstAnswer(GetParam());
+  std::vector<std::string> env;
+  for (const auto& [name, value] : answer.environment) env.push_back(name + "=" + value);
+  ScriptedResponse response;
+  response.body = std::move(answer.body);
+  const ProgramResult run = RunWithinTheBound(std::move(response), env);
+  if (answer.refusal.empty()) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out.ends_with("为准。\n")) << run.out;
+    EXPECT_LE(run.out_size, kMaxTableBytes + 1024);  // the notes besides the table
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out_size, 0u);
+    EXPECT_NE(run.err.find(answer.refusal), std::string::npos) << run.err;
+    EXPECT_LT(run.err.size(), 2048u);  // what it quotes of the answer is cut near a KiB
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WorstAnswerTest, ::testing::ValuesIn(WorstAnswerNames()),
+                         [](const auto& info) { return info.param; });
+
+// libcurl keeps every line of a chunked body's trailer: the client's limit keeps the run within
+// the bound however many the bank sends (10 million lines are 40 MB on the wire).
+class TrailerTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TrailerTest, IsRefusedWithinTheMemoryBound) {
+  if (!MeasuresTheBound()) GTEST_SKIP() << "the bound is that of an optimised build run natively";
+  ScriptedResponse response;
+  response.body = Answer(kUsd);
+  response.trailer_lines = GetParam();
+  const ProgramResult run = RunWithinTheBound(std::move(response), {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out_size, 0u);
+  EXPECT_NE(run.err.find("the answer's trailer has more than 1000 lines\r\n"), std::string::npos)
+      << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TrailerTest, ::testing::Values(3'000'000, 10'000'000));
 
 TEST(QuorvantEndToEndTest, KeepsTheBanksOrderAndEmptyRecords) {
   const std::string rule =
@@ -243,6 +342,43 @@ TEST(QuorvantEndToEndTest, AnUnreachableBankIsReportedAsAFailedPost) {
             std::string::npos)
       << run.err;
   EXPECT_TRUE(run.err.ends_with("\r\n"));
+}
+
+// "YYYY/MM/DD hh:mm:ss" in Shanghai's time (UTC+8 all year) of when.
+std::string ShanghaiStamp(std::time_t when) {
+  when += std::time_t{8} * 3600;
+  std::tm fields{};
+  gmtime_r(&when, &fields);
+  char stamp[32];
+  return {stamp, std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &fields)};
+}
+
+// A run that something holds for good, here at its first TLS call, ends itself at its deadline:
+// one error line in the local time, status 1, nothing on standard output.
+TEST(QuorvantEndToEndTest, EndsAtItsDeadlineWhenTheExchangeHangs) {
+#ifndef QUORVANT_TLS_HANG_SHIM
+  GTEST_SKIP() << "no preloaded library here (a sanitizer's runtime or an emulator)";
+#else
+  const std::time_t started = std::time(nullptr);
+  std::chrono::steady_clock::duration took{};
+  const ProgramResult run =
+      RunAgainstBank(Answer(kUsd), {"LD_PRELOAD=" QUORVANT_TLS_HANG_SHIM, "TZ=Asia/Shanghai"},
+                     OutputReader::kCaller, &took);
+  const std::time_t ended = std::time(nullptr);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  std::smatch line;
+  ASSERT_TRUE(
+      std::regex_match(run.err, line,
+                       std::regex(R"((\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) 获取工商银行牌价错误：)" +
+                                  std::string(kDeadlineMessage) + "\r\n")))
+      << run.err;
+  EXPECT_LE(ShanghaiStamp(started), line[1].str());
+  EXPECT_LE(line[1].str(), ShanghaiStamp(ended));
+  EXPECT_GE(took, kRunDeadline);
+  EXPECT_LT(took, kRunDeadline + std::chrono::seconds(3));
+#endif
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
     WriteErrorLine(invocation.err, *latest.error);
     return 1;  // a failed retrieval must not look like success to a script
   }
-  PrintTable(invocation.out, latest.data, answer_memory);
+  PrintTable(invocation.out, latest, answer_memory);
   return OutputStatus(invocation, program_name);
 }
 

@@ -127,24 +127,38 @@ TEST(RunQuorvantTest, AFailedWriteIsNoSuccess) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST(RunQuorvantTest, RunningOutOfMemoryEndsWithOneErrorLineAndDropsTheGatheredOutput) {
-  int ends[2];
-  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
-  MemoryStream err;
-  {
-    FileDescriptorStream out(ends[1], std::size_t{1} << 16);
-    const QuoteSource retrieve_quotes = [&](std::pmr::memory_resource&) -> LatestQuotes {
-      out.Write("+------+ the table had begun\n");
-      throw std::bad_alloc();
-    };
-    EXPECT_EQ(RunQuorvant({{"q"}, {}, out, err}, kContacts, retrieve_quotes), 1);
+// Running out of memory, or past the answer's budget, after something was written: the run ends
+// with its one line and drops what the output still gathers.
+TEST(RunQuorvantTest, RunningOutOfMemoryOrPastTheBudgetEndsWithOneErrorLineAndDropsTheOutput) {
+  const struct {
+    void (*fail)();
+    std::string message;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, "out of memory"},
+      {[] { throw AnswerTooLarge::BudgetExceeded(kAnswerBudgetBytes); },
+       "the answer is too large: decoding and drawing it would take more than 100 MiB of memory"},
+  };
+  for (const auto& c : cases) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+    MemoryStream err;
+    {
+      FileDescriptorStream out(ends[1], std::size_t{1} << 16);
+      const QuoteSource retrieve_quotes = [&](std::pmr::memory_resource&) -> LatestQuotes {
+        out.Write("+------+ the table had begun\n");
+        c.fail();
+        return {};
+      };
+      EXPECT_EQ(RunQuorvant({{"q"}, {}, out, err}, kContacts, retrieve_quotes), 1);
+      out.Flush();  // what the run left gathered, if anything, goes out now
+    }
+    char got[64];
+    EXPECT_EQ(read(ends[0], got, sizeof got), -1) << c.message;  // nothing was written
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_TRUE(err.text().ends_with("获取工商银行牌价错误：" + c.message + "\r\n")) << err.text();
+    EXPECT_EQ(err.text().find('\n'), err.text().size() - 1) << c.message;
   }
-  char got[64];
-  EXPECT_EQ(read(ends[0], got, sizeof got), -1);  // nothing was written
-  close(ends[0]);
-  close(ends[1]);
-  EXPECT_TRUE(err.text().ends_with("获取工商银行牌价错误：out of memory\r\n")) << err.text();
-  EXPECT_EQ(err.text().find('\n'), err.text().size() - 1);
 }
 
 // Whatever takes the answer past its budget, the retrieval or the table, the run says so in one

@@ -2,6 +2,9 @@
 // decoding returns, an error leaves the body empty, and the quotes it gives are drawn.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "fuzz/fuzz_support.h"
 #include "output/output_stream.h"
@@ -13,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using quorvant::fuzz::Require;
   quorvant::fuzz::UseWidthMode(false);
   quorvant::MemoryBudget budget(quorvant::kAnswerBudgetBytes);
-  quorvant::MadeTexts made(&budget);
-  const quorvant::DecodedLatestBody decoded = quorvant::DecodeLatestBody(
-      quorvant::fuzz::AsText(data, size), made, quorvant::QuoteTableShapeOf(), budget);
+  const auto texts = std::make_shared<quorvant::QuoteTexts>(
+      std::string(quorvant::fuzz::AsText(data, size)), &budget);
+  quorvant::DecodedLatestBody decoded =
+      quorvant::DecodeLatestBody(texts->body, texts->made, quorvant::QuoteTableShapeOf(), budget);
   if (decoded.error) {
     Require(!decoded.error->empty(), "an error says what went wrong");
     const quorvant::GetLatestBody& body = decoded.body;
@@ -24,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   quorvant::MemoryStream out;
-  quorvant::PrintTable(out, decoded.body.Data, budget);
+  quorvant::PrintTable(out, {std::move(decoded.body.Data), std::nullopt, texts}, budget);
   Require(out.text().ends_with("为准。\n"), "the quotes are drawn, the notes last");
   return 0;
 }

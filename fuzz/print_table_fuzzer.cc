@@ -3,9 +3,10 @@
 // GetLatestData's ten fields in order.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -18,7 +19,7 @@ namespace {
 using quorvant::GetLatestData;
 using quorvant::fuzz::Require;
 
-constexpr std::string_view GetLatestData::*kFields[] = {
+constexpr quorvant::QuoteText GetLatestData::*kFields[] = {
     &GetLatestData::CurrencyType, &GetLatestData::CurrencyCHName, &GetLatestData::CurrencyENName,
     &GetLatestData::Reference,    &GetLatestData::ForeignBuy,     &GetLatestData::ForeignSell,
     &GetLatestData::CashBuy,      &GetLatestData::CashSell,       &GetLatestData::PublishDate,
@@ -26,15 +27,17 @@ constexpr std::string_view GetLatestData::*kFields[] = {
 };
 
 // The records refer to their fields, which texts keeps.
-std::vector<GetLatestData> Records(std::string_view text, std::deque<std::string>& texts) {
-  std::vector<GetLatestData> records;
+quorvant::LatestQuotes Records(std::string_view text) {
+  auto texts = std::make_shared<quorvant::QuoteTexts>();
+  quorvant::LatestQuotes records;
   for (const std::string& record : quorvant::fuzz::SplitAt(text, '\xff')) {
-    GetLatestData& quote = records.emplace_back();
+    GetLatestData& quote = records.data.emplace_back();
     const std::vector<std::string> fields = quorvant::fuzz::SplitAt(record, '\0');
     for (std::size_t i = 0; i < fields.size() && i < std::size(kFields); ++i) {
-      quote.*kFields[i] = texts.emplace_back(fields[i]);
+      quote.*kFields[i] = texts->Add(fields[i]);
     }
   }
+  records.texts = std::move(texts);
   return records;
 }
 
@@ -65,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   quorvant::fuzz::UseWidthMode(data[0] % 2 == 1);
   quorvant::MemoryStream out;
-  std::deque<std::string> texts;
-  quorvant::PrintTable(out, Records(quorvant::fuzz::AsText(data + 1, size - 1), texts),
+  quorvant::PrintTable(out, Records(quorvant::fuzz::AsText(data + 1, size - 1)),
                        *std::pmr::new_delete_resource());
   const std::string& text = out.text();
 

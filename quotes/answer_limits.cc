@@ -15,7 +15,7 @@ AnswerLimits::AnswerLimits(const QuoteTableShape& table)
   std::copy_n(table.shown_fields.begin(), shown_count_, shown_.begin());
 }
 
-std::size_t AnswerLimits::SlotOf(std::string_view GetLatestData::*field) const {
+std::size_t AnswerLimits::SlotOf(QuoteText GetLatestData::*field) const {
   const auto shown = std::find(shown_.begin(), shown_.begin() + shown_count_, field);
   return shown == shown_.begin() + shown_count_ ? kHidden : shown - shown_.begin();
 }
@@ -27,33 +27,39 @@ std::optional<AnswerTooLarge> AnswerLimits::AddQuote() {
 }
 
 std::optional<AnswerTooLarge> AnswerLimits::AddText(std::size_t slot, std::string_view text) {
-  std::uint64_t tabs = 0;
+  // Nearly every text is printable ASCII, which weighs its bytes. Otherwise tabs and line feeds
+  // stay in the safe text, each as one byte, and each invalid byte becomes the three of U+FFFD
+  // before it is made safe.
+  bool plain = IsPrintableAscii(text);
+  std::uint64_t weight = text.size();
   std::uint64_t line_feeds = 0;
-  for (const char c : text) {
-    tabs += c == '\t';
-    line_feeds += c == '\n';
+  if (!plain) {
+    std::uint64_t tabs = 0;
+    for (const char c : text) {
+      tabs += c == '\t';
+      line_feeds += c == '\n';
+    }
+    plain = IsPlainAscii(text);
+    weight = (plain ? text.size() : TerminalSafeSize(text) + (ValidUtf8Size(text) - text.size())) +
+             31 * tabs + 255 * line_feeds;
   }
-  const bool plain = IsPlainAscii(text);
-  // Tabs and line feeds stay in the safe text, each as one byte; each invalid byte becomes the
-  // three of U+FFFD before it is made safe.
-  const std::uint64_t weight =
-      (plain ? text.size() : TerminalSafeSize(text) + (ValidUtf8Size(text) - text.size())) +
-      31 * tabs + 255 * line_feeds;
   text_weight_ += weight;
   if (text_weight_ > kMaxQuoteTextWeight) {
     return AnswerTooLarge::QuoteTextsExceed(kMaxQuoteTextWeight);
   }
   if (slot == kHidden) return std::nullopt;
   line_feeds_ += line_feeds;
-  Widen(widest_[slot], weight);
-  if (!plain) Widen(widest_narrower_[slot], weight);
-  return CheckTable();
+  bool widened = Widen(widest_[slot], weight);
+  if (!plain) widened |= Widen(widest_narrower_[slot], weight);
+  // The table grows with a wider line or more lines only.
+  return widened || line_feeds > 0 ? CheckTable() : std::nullopt;
 }
 
-void AnswerLimits::Widen(std::uint64_t& widest, std::uint64_t weight) {
-  if (weight <= widest) return;
+bool AnswerLimits::Widen(std::uint64_t& widest, std::uint64_t weight) {
+  if (weight <= widest) return false;
   line_bytes_ += weight - widest;
   widest = weight;
+  return true;
 }
 
 std::optional<AnswerTooLarge> AnswerLimits::CheckTable() const {

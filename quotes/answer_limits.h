@@ -43,17 +43,17 @@ class AnswerLimits {
   std::optional<AnswerTooLarge> AddQuote();
   // Where the texts of field are counted: one of the shown fields' slots, or kHidden. Found once
   // for a field rather than for each of its texts.
-  std::size_t SlotOf(std::string_view GetLatestData::*field) const;
+  std::size_t SlotOf(QuoteText GetLatestData::*field) const;
   // A text of the field of that slot, as read: weighed as it will be once made valid UTF-8 and
   // safe for the terminal, before any copy is made.
   std::optional<AnswerTooLarge> AddText(std::size_t slot, std::string_view text);
 
  private:
   std::optional<AnswerTooLarge> CheckTable() const;
-  // Raises widest to weight, and the line's bytes with it.
-  void Widen(std::uint64_t& widest, std::uint64_t weight);
+  // Raises widest to weight, and the line's bytes with it; whether it did.
+  bool Widen(std::uint64_t& widest, std::uint64_t weight);
 
-  std::array<std::string_view GetLatestData::*, kFields> shown_{};
+  std::array<QuoteText GetLatestData::*, kFields> shown_{};
   std::size_t shown_count_ = 0;
   std::uint64_t other_lines_;
   std::uint64_t quotes_ = 0;

@@ -53,7 +53,7 @@ TEST(AnswerLimitsTest, WeighsTextsAsTheTableDrawsThem) {
 }
 
 // The most quotes that a table with one wide text in a shown field may have.
-std::size_t QuotesBesideAWideText(std::string_view GetLatestData::*field, const std::string& wide) {
+std::size_t QuotesBesideAWideText(QuoteText GetLatestData::*field, const std::string& wide) {
   AnswerLimits limits(QuoteTableShapeOf());
   if (limits.AddQuote() || limits.AddText(limits.SlotOf(field), wide)) return 0;
   std::size_t quotes = 1;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory_resource>
 #include <utility>
 
@@ -22,7 +23,7 @@ namespace {
 
 struct TextField {
   std::string_view key;
-  std::string_view GetLatestData::*member;
+  QuoteText GetLatestData::*member;
 };
 
 constexpr TextField kQuoteFields[] = {
@@ -62,7 +63,7 @@ bool KeyMatches(std::string_view key, std::string_view field_key) {
   return pos == key.size();
 }
 
-// The memory of RapidJSON's stack, which holds every string as it is read, from the memory the
+// The memory of RapidJSON's stack, which holds the arrays and objects open, from the memory the
 // decoder is given. RapidJSON frees a block without its size, so each block begins with a header
 // that keeps it and the resource; a failure throws, as RapidJSON uses what it is given unchecked.
 class ParserStackAllocator {
@@ -122,19 +123,19 @@ class LatestBodyHandler
 
   bool Null() { return Value(Kind::kNull); }
   bool Bool(bool) { return Value(Kind::kBool); }
-  bool RawNumber(const char*, rapidjson::SizeType length, bool) {
-    // The stream stands right after the stand-in "0", where the number itself starts.
-    number_ = NumberAt(json_, stream_.Tell() - length);
+  // What RapidJSON gives of a number or a string is the stream's: it reads them in situ.
+  bool RawNumber(const char*, rapidjson::SizeType, bool) {
+    number_ = stream_.Number();
     return Value(Kind::kNumber);
   }
-  bool String(const char* text, rapidjson::SizeType length, bool) {
-    text_ = std::string_view(text, length);
+  bool String(const char*, rapidjson::SizeType, bool) {
+    text_ = stream_.Text();
     return Value(Kind::kString);
   }
   bool StartObject() { return Open() && Value(Kind::kObject); }
   bool StartArray() { return Open() && Value(Kind::kArray); }
-  bool Key(const char* text, rapidjson::SizeType length, bool) {
-    if (skip_depth_ == 0) SelectField(std::string_view(text, length));
+  bool Key(const char*, rapidjson::SizeType, bool) {
+    if (skip_depth_ == 0) SelectField(stream_.Text());
     return true;
   }
   bool EndObject(rapidjson::SizeType) { return Close(); }
@@ -156,9 +157,12 @@ class LatestBodyHandler
     }
   }
 
-  // The bank spells every key exactly, so that is looked for first. No two of our keys fold
-  // alike: when a key matches one exactly, no other matches it under folding.
-  static const TextField* QuoteFieldNamed(std::string_view key) {
+  // The bank spells every key exactly, in the order of kQuoteFields, so the field after the last
+  // one is looked for first, then every field exactly. No two of our keys fold alike: when a key
+  // matches one exactly, no other matches it under folding.
+  const TextField* QuoteFieldNamed(std::string_view key) const {
+    const TextField* next = quote_field_ == nullptr ? kQuoteFields : quote_field_ + 1;
+    if (next != std::end(kQuoteFields) && key == next->key) return next;
     for (const TextField& field : kQuoteFields) {
       if (key == field.key) return &field;
     }
@@ -236,6 +240,7 @@ class LatestBodyHandler
     if (kind == Kind::kObject || kind == Kind::kNull) {
       if (!Within(limits_.AddQuote())) return false;
       body.Data.emplace_back();
+      quote_field_ = nullptr;
       if (kind == Kind::kObject) level_ = Level::kQuote;
     } else {
       BodyMismatch(kind, "data", "GetLatestData");
@@ -249,9 +254,9 @@ class LatestBodyHandler
     } else if (kind == Kind::kString) {
       const auto field = static_cast<std::size_t>(quote_field_ - kQuoteFields);
       if (!Within(limits_.AddText(slots_[field], text_))) return false;
-      std::string_view& value = body.Data.back().*(quote_field_->member);
+      QuoteText& value = body.Data.back().*(quote_field_->member);
       // A key that comes again replaces its value: a copy made for the one before is of no use.
-      made_.TakeBack(value);
+      made_.TakeBack(TextOf(value, json_, made_));
       value = Kept(text_);
     } else if (kind != Kind::kNull) {
       Mismatch(kind,
@@ -260,17 +265,16 @@ class LatestBodyHandler
     return true;
   }
 
-  // text, which RapidJSON has unescaped into its own buffer, where it stays: in the answer when it
-  // stands there as it is (the stream is just past its closing quote), else made anew, valid UTF-8
-  // either way.
-  std::string_view Kept(std::string_view text) {
-    const std::size_t end = stream_.Tell() - 1;
-    if (text.size() <= end) {
-      const std::string_view in_answer = json_.substr(end - text.size(), text.size());
-      if (in_answer == text && IsValidUtf8(text)) return in_answer;
+  // Where text stays: in the answer when it stands there as it is, else made anew, valid UTF-8
+  // either way. The body's cap and the budget keep both far within 32 bits.
+  QuoteText Kept(std::string_view text) {
+    const auto size = static_cast<std::uint32_t>(ValidUtf8Size(text));
+    if (stream_.TextInAnswer() && size == text.size()) {
+      return {static_cast<std::uint32_t>(text.data() - json_.data()), size};
     }
-    return made_.Add(ValidUtf8Size(text),
-                     [text](std::pmr::string& made) { AppendValidUtf8(made, text); });
+    const std::string_view made =
+        made_.Add(size, [text](std::pmr::string& valid) { AppendValidUtf8(valid, text); });
+    return {static_cast<std::uint32_t>(json_.size() + made_.PlaceOf(made)), size};
   }
 
   // Stops the reading at a level beyond the limit, before RapidJSON's stack grows further.
@@ -348,25 +352,39 @@ class LatestBodyHandler
   int depth_ = 0;  // of the arrays and objects open
   int skip_depth_ = 0;
   std::string_view number_;  // the last number met, in the answer
-  std::string_view text_;    // the last string met, in RapidJSON's buffer
+  std::string_view text_;    // the last string met, in the answer or the stream's
   AnswerLimits limits_;
   std::array<std::size_t, std::size(kQuoteFields)> slots_{};  // each field's slot in the limits
 };
 
+using LatestBodyReader =
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ParserStackAllocator>;
+
 }  // namespace
+}  // namespace quorvant
+
+// RapidJSON's hook for a stream that can take the plain text of a string at once, which it
+// fills for its own streams alone.
+template <>
+template <>
+inline void quorvant::LatestBodyReader::ScanCopyUnescapedString(quorvant::ReaderInput& stream,
+                                                                quorvant::ReaderInput&) {
+  stream.TakePlainText();
+}
+
+namespace quorvant {
 
 DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
                                    const QuoteTableShape& table,
                                    std::pmr::memory_resource& memory) {
-  ReaderInput stream(json);
+  ReaderInput stream(json, &memory);
   LatestBodyHandler handler(stream, json, made, table, memory);
   ParserStackAllocator allocator(memory);
-  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ParserStackAllocator> reader(
-      &allocator);
+  LatestBodyReader reader(&allocator);
   // Iterative: nesting takes room on RapidJSON's stack, not on the thread's.
   const rapidjson::ParseResult result =
-      reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
-                                                                                           handler);
+      reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag |
+                   rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
   if (handler.too_large) return {{}, handler.too_large->what()};
   if (handler.too_deep) return {{}, JsonNestingErrorText(json, result.Offset())};
   if (result.IsError()) return {{}, JsonSyntaxErrorText(json, result.Code(), result.Offset())};

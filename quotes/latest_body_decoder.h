@@ -18,11 +18,12 @@ struct DecodedLatestBody {
 
 // Decodes the bank's JSON answer. Keys match a field exactly or under simple case folding,
 // unknown keys are ignored, null leaves a field as it is (and empties the quote list), and a
-// value of the wrong kind fails the decoding once the whole text has been checked. A quote text
-// refers into json where it stands there as it is, which is nearly always, and otherwise into a
-// text added to made: both must outlive the quotes. A text is weighed against the answer's limits,
-// for a table of that shape, before any copy of it is made. The quotes and the reader's stack draw
-// on memory, which may refuse them (AnswerTooLarge, thrown); made's texts on made's own.
+// value of the wrong kind fails the decoding once the whole text has been checked, in one pass
+// over json. A quote text refers into json where it stands there as it is, which is nearly always,
+// and otherwise to a text added to made, beyond json's end (TextOf finds either): both must
+// outlive the quotes. A text is weighed against the answer's limits, for a table of that shape,
+// before any copy of it is made. The quotes, the reader's stack and a text with escapes while it is
+// read draw on memory, which may refuse them (AnswerTooLarge, thrown); made's texts on made's own.
 DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
                                    const QuoteTableShape& table, std::pmr::memory_resource& memory);
 

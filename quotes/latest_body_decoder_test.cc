@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -28,29 +29,53 @@ DecodedLatestBody Decode(std::string_view json) {
   return DecodeLatestBody(json, made_texts, {}, *std::pmr::new_delete_resource());
 }
 
-GetLatestData CashBuy(std::string_view value) {
-  GetLatestData quote;
-  quote.CashBuy = value;
+// A quote's texts, in the order of its fields.
+using QuoteFields = std::array<std::string_view, 10>;
+
+QuoteFields TextsOf(const GetLatestData& quote, std::string_view json, const MadeTexts& made) {
+  QuoteText GetLatestData::*const fields[] = {
+      &GetLatestData::CurrencyType, &GetLatestData::CurrencyCHName, &GetLatestData::CurrencyENName,
+      &GetLatestData::Reference,    &GetLatestData::ForeignBuy,     &GetLatestData::ForeignSell,
+      &GetLatestData::CashBuy,      &GetLatestData::CashSell,       &GetLatestData::PublishDate,
+      &GetLatestData::PublishTime,
+  };
+  QuoteFields texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = TextOf(quote.*fields[i], json, made);
+  return texts;
+}
+
+std::vector<QuoteFields> TextsOf(const DecodedLatestBody& decoded, std::string_view json) {
+  std::vector<QuoteFields> quotes;
+  for (const GetLatestData& quote : decoded.body.Data) {
+    quotes.push_back(TextsOf(quote, json, made_texts));
+  }
+  return quotes;
+}
+
+QuoteFields CashBuy(std::string_view value) {
+  QuoteFields quote;
+  quote[6] = value;
   return quote;
 }
 
-GetLatestData ChineseName(std::string_view value) {
-  GetLatestData quote;
-  quote.CurrencyCHName = value;
+QuoteFields ChineseName(std::string_view value) {
+  QuoteFields quote;
+  quote[1] = value;
   return quote;
 }
 
 TEST(DecodeLatestBodyTest, FillsEveryFieldOfAQuote) {
-  const DecodedLatestBody decoded = Decode(R"({"code":0,"message":"ok","data":[
+  const std::string_view json = R"({"code":0,"message":"ok","data":[
       {"currencyType":"014","currencyCHName":"美元","currencyENName":"USD","reference":"r",
        "foreignBuy":"718.93","foreignSell":"721.93","cashBuy":"712.85","cashSell":"721.93",
-       "publishDate":"2024-05-17","publishTime":"10:30:01"}]})");
+       "publishDate":"2024-05-17","publishTime":"10:30:01"}]})";
+  const DecodedLatestBody decoded = Decode(json);
   ASSERT_FALSE(decoded.error) << *decoded.error;
   EXPECT_EQ(decoded.body.Code, 0);
   EXPECT_EQ(decoded.body.Message, "ok");
-  const GetLatestData expected{"014",    "美元",   "USD",    "r",          "718.93",
-                               "721.93", "712.85", "721.93", "2024-05-17", "10:30:01"};
-  EXPECT_THAT(decoded.body.Data, ElementsAre(expected));
+  const QuoteFields expected{"014",    "美元",   "USD",    "r",          "718.93",
+                             "721.93", "712.85", "721.93", "2024-05-17", "10:30:01"};
+  EXPECT_THAT(TextsOf(decoded, json), ElementsAre(expected));
 }
 
 TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
@@ -58,7 +83,7 @@ TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
   const struct {
     std::string json;
     int code;
-    std::vector<GetLatestData> data;
+    std::vector<QuoteFields> data;
   } cases[] = {
       {"null", 0, {}},
       {" \t\r\n{\"code\":0} \n", 0, {}},
@@ -106,7 +131,7 @@ TEST(DecodeLatestBodyTest, AcceptsWhatTheRulesAllow) {
     const DecodedLatestBody decoded = Decode(c.json);
     ASSERT_FALSE(decoded.error) << c.json << ": " << *decoded.error;
     EXPECT_EQ(decoded.body.Code, c.code) << c.json;
-    EXPECT_THAT(decoded.body.Data, ElementsAreArray(c.data)) << c.json;
+    EXPECT_THAT(TextsOf(decoded, c.json), ElementsAreArray(c.data)) << c.json;
   }
 }
 
@@ -132,12 +157,12 @@ TEST(DecodeLatestBodyTest, TextsThatStandAsTheyAreReferIntoTheAnswer) {
   const DecodedLatestBody decoded =
       DecodeLatestBody(json, made, {}, *std::pmr::new_delete_resource());
   ASSERT_FALSE(decoded.error) << *decoded.error;
-  const GetLatestData& quote = decoded.body.Data.at(0);
-  EXPECT_EQ(quote.CashBuy.data(), json.data() + json.find("712.85"));
-  EXPECT_EQ(quote.CashSell, "71");
-  EXPECT_EQ(quote.CurrencyCHName, "a\uFFFD");
+  const QuoteFields quote = TextsOf(decoded.body.Data.at(0), json, made);
+  EXPECT_EQ(quote[6].data(), json.data() + json.find("712.85"));
+  EXPECT_EQ(quote[7], "71");
+  EXPECT_EQ(quote[1], "a\uFFFD");
   // The two made anew lie one after the other.
-  EXPECT_EQ(quote.CurrencyCHName.data(), quote.CashSell.data() + quote.CashSell.size());
+  EXPECT_EQ(quote[1].data(), quote[7].data() + quote[7].size());
 }
 
 // The quote list holds the last value only, and the texts made for the others are given back.
@@ -151,9 +176,9 @@ TEST(DecodeLatestBodyTest, AKeyThatComesAgainKeepsNoCopyOfTheValueBefore) {
   const DecodedLatestBody decoded =
       DecodeLatestBody(json, made, {}, *std::pmr::new_delete_resource());
   ASSERT_FALSE(decoded.error) << *decoded.error;
-  const GetLatestData& quote = decoded.body.Data.at(0);
-  EXPECT_EQ(quote.CashBuy, "a\t");
-  EXPECT_EQ(quote.CashBuy.data(), quote.CurrencyType.data() + quote.CurrencyType.size());
+  const QuoteFields quote = TextsOf(decoded.body.Data.at(0), json, made);
+  EXPECT_EQ(quote[6], "a\t");
+  EXPECT_EQ(quote[6].data(), quote[0].data() + quote[0].size());
 }
 
 TEST(DecodeLatestBodyTest, ReportsSyntaxErrorsBeforeAnythingElse) {
@@ -237,8 +262,8 @@ TEST(DecodeLatestBodyTest, RefusesNestingBeyondTheLimit) {
   std::_Exit(1);
 }
 
-// RapidJSON's stack holds a text while it is read: running out of memory there must throw, as it
-// does anywhere else, rather than write through the null pointer that realloc gave.
+// A text with an escape is written apart as it is read: running out of memory there must throw,
+// as it does anywhere else.
 TEST(DecodeLatestBodyDeathTest, ThrowsWhenTheParserRunsOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's own reservations defeat an address-space limit";
@@ -247,7 +272,7 @@ TEST(DecodeLatestBodyDeathTest, ThrowsWhenTheParserRunsOutOfMemory) {
     GTEST_SKIP() << "the emulator ignores an address-space limit";
   }
   constexpr rlim_t kHeadroom = rlim_t{16} << 20;
-  const std::string json = "[\"" + std::string(4 * kHeadroom, 'a') + "\"]";
+  const std::string json = "[\"\\n" + std::string(4 * kHeadroom, 'a') + "\"]";
   EXPECT_EXIT(DecodeWithinHeadroom(json, kHeadroom), ::testing::ExitedWithCode(0), "");
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "quotes/https/trust_store.h"
@@ -17,14 +18,18 @@ constexpr char kQuotes[] =
     R"({"code":0,"message":"","data":[{"currencyCHName":"美元","currencyENName":"USD",)"
     R"("foreignBuy":"718.93","publishDate":"2024-05-17","publishTime":"10:30:01"}]})";
 
-GetLatestData Dollar() {
-  GetLatestData quote;
-  quote.CurrencyCHName = "美元";
-  quote.CurrencyENName = "USD";
-  quote.ForeignBuy = "718.93";
-  quote.PublishDate = "2024-05-17";
-  quote.PublishTime = "10:30:01";
-  return quote;
+// The texts of the fields that kQuotes gives: names, spot buying rate, date and time.
+using QuoteFields = std::array<std::string_view, 5>;
+constexpr QuoteFields kDollar = {"美元", "USD", "718.93", "2024-05-17", "10:30:01"};
+
+std::vector<QuoteFields> FieldsOf(const LatestQuotes& latest) {
+  std::vector<QuoteFields> quotes;
+  for (const GetLatestData& quote : latest.data) {
+    quotes.push_back({latest.Text(quote.CurrencyCHName), latest.Text(quote.CurrencyENName),
+                      latest.Text(quote.ForeignBuy), latest.Text(quote.PublishDate),
+                      latest.Text(quote.PublishTime)});
+  }
+  return quotes;
 }
 
 class GetLatestTest : public ScriptedServerTest {
@@ -65,7 +70,7 @@ TEST_F(GetLatestTest, SendsTheBrowserRequestByteForByte) {
   Serve({Answer(200, kQuotes)});
   const LatestQuotes result = Fetch();
   ASSERT_FALSE(result.error) << *result.error;
-  EXPECT_THAT(result.data, ::testing::ElementsAre(Dollar()));
+  EXPECT_THAT(FieldsOf(result), ::testing::ElementsAre(kDollar));
   const std::vector<CapturedRequest> requests = server_->requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].bytes, "POST /exchanges/ns/getLatest HTTP/1.1\r\n" + Head());
@@ -78,10 +83,10 @@ TEST_F(GetLatestTest, LetsOnlyTheBodyDecide) {
   gzipped.gzip = true;
   const struct {
     ScriptedResponse response;
-    std::vector<GetLatestData> data;
+    std::vector<QuoteFields> data;
     std::optional<std::string> error;
   } cases[] = {
-      {gzipped, {Dollar()}, std::nullopt},
+      {gzipped, {kDollar}, std::nullopt},
       {Answer(500, R"({"code":0,"data":[]})"), {}, std::nullopt},
       {Answer(302, R"({"code":0})"), {}, std::nullopt},  // no Location: the final answer
       {Redirect(302, ""), {}, "unexpected end of JSON input"},
@@ -106,7 +111,7 @@ TEST_F(GetLatestTest, LetsOnlyTheBodyDecide) {
     Serve({c.response});
     const LatestQuotes result = Fetch();
     EXPECT_EQ(result.error, c.error) << c.response.body;
-    EXPECT_THAT(result.data, ::testing::ElementsAreArray(c.data)) << c.response.body;
+    EXPECT_THAT(FieldsOf(result), ::testing::ElementsAreArray(c.data)) << c.response.body;
   }
 }
 

@@ -14,19 +14,32 @@
 
 namespace quorvant {
 
-// One currency's quote, every field exactly as the bank sends it. The fields refer to texts that
-// whoever holds the quotes keeps (see QuoteTexts).
+// Where a text of a quote stands: an offset into the answer's body, or beyond its end into the
+// texts that decoding made (see QuoteTexts), and a size. Half the room of a view, which a large
+// answer feels.
+struct QuoteText {
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
+
+  bool operator==(const QuoteText&) const = default;
+};
+
+// The text that text refers to, in body or among made's texts after it; empty for an empty one.
+std::string_view TextOf(QuoteText text, std::string_view body, const MadeTexts& made);
+
+// One currency's quote, every field exactly as the bank sends it, referring to texts that whoever
+// holds the quotes keeps (see QuoteTexts).
 struct GetLatestData {
-  std::string_view CurrencyType;
-  std::string_view CurrencyCHName;
-  std::string_view CurrencyENName;
-  std::string_view Reference;
-  std::string_view ForeignBuy;
-  std::string_view ForeignSell;
-  std::string_view CashBuy;
-  std::string_view CashSell;
-  std::string_view PublishDate;
-  std::string_view PublishTime;
+  QuoteText CurrencyType;
+  QuoteText CurrencyCHName;
+  QuoteText CurrencyENName;
+  QuoteText Reference;
+  QuoteText ForeignBuy;
+  QuoteText ForeignSell;
+  QuoteText CashBuy;
+  QuoteText CashSell;
+  QuoteText PublishDate;
+  QuoteText PublishTime;
 
   bool operator==(const GetLatestData&) const = default;
 };
@@ -41,7 +54,7 @@ struct QuoteTableShape {
   // The lines besides the quotes' own: the header's and the rules.
   std::size_t other_lines = 0;
   // The fields of a quote that the table shows.
-  std::vector<std::string_view GetLatestData::*> shown_fields;
+  std::vector<QuoteText GetLatestData::*> shown_fields;
 };
 
 // The envelope of the bank's answer. What it holds comes from the memory that the decoder is given,
@@ -55,11 +68,16 @@ struct GetLatestBody {
 // The texts that quotes refer to: the answer's body, where a text that needs no change stands as it
 // is, and the texts that decoding made anew (unescaped, or with invalid bytes replaced).
 struct QuoteTexts {
-  QuoteTexts(std::string answer_body, std::pmr::memory_resource* memory)
+  explicit QuoteTexts(std::string answer_body = {},
+                      std::pmr::memory_resource* memory = std::pmr::get_default_resource())
       : body(std::move(answer_body)), made(memory) {}
 
   std::string body;
   MadeTexts made;
+
+  std::string_view Text(QuoteText text) const { return TextOf(text, body, made); }
+  // Keeps text among the made ones, and gives where it stands.
+  QuoteText Add(std::string_view text);
 };
 
 // What GetLatest gives: the quotes, or the text of the error that ended the exchange.
@@ -68,6 +86,8 @@ struct LatestQuotes {
   std::optional<std::string> error;
   // What data refers to, apart, so that moving or copying the quotes moves no text.
   std::shared_ptr<const QuoteTexts> texts = nullptr;
+
+  std::string_view Text(QuoteText text) const { return text.size == 0 ? "" : texts->Text(text); }
 };
 
 }  // namespace quorvant

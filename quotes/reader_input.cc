@@ -1,9 +1,7 @@
 #include "quotes/reader_input.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <limits>
 
 namespace quorvant {
 namespace {
@@ -47,80 +45,92 @@ NumberScan ScanNumber(std::string_view text, std::size_t start) {
   return {end, true};
 }
 
+// The first byte of text from pos on that cannot stand in a string as it is: a quote, a backslash
+// or a control character.
+std::size_t PlainTextEnd(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != '"' && text[pos] != '\\' &&
+         static_cast<unsigned char>(text[pos]) >= 0x20) {
+    ++pos;
+  }
+  return pos;
+}
+
 }  // namespace
 
-ReaderInput::ReaderInput(std::string_view json) : json_(json) {
-  stand_ins_.reserve(kStandInsAhead + 1);
+ReaderInput::ReaderInput(std::string_view json, std::pmr::memory_resource* memory)
+    : json_(json), unescaped_(memory) {
+  Settle();
+}
+
+void ReaderInput::Advance() {
+  if (pos_ == json_.size()) return;
+  // A quote that no span holds opens or closes a string; a backslash in a string begins an escape.
+  if (pos_ >= span_end_ && json_[pos_] == '"') {
+    in_string_ = !in_string_;
+    if (in_string_) {
+      text_begin_ = pos_ + 1;
+      escaped_ = false;
+    }
+  } else if (pos_ >= span_end_ && in_string_ && json_[pos_] == '\\') {
+    BeginEscape();
+  }
+  ++pos_;
+  Settle();
+}
+
+void ReaderInput::TakePlainText() {
+  if (!in_string_ || pos_ < span_end_) return;
+  const std::size_t end = PlainTextEnd(json_, pos_);
+  if (!TextInAnswer()) unescaped_.append(json_.substr(pos_, end - pos_));
+  pos_ = end;
   Settle();
 }
 
 void ReaderInput::Settle() {
   if (pos_ == json_.size()) {
     current_ = '\0';
-    plain_end_ = pos_;
     return;
   }
-  if (pos_ == found_end_) FindStandIns();
-  // The reading moves one character at a time, and no stand-in is empty.
-  if (pos_ == next_->end) ++next_;
-  if (pos_ < next_->begin) {
-    current_ = json_[pos_];
-    plain_end_ = std::min(next_->begin, found_end_);
-  } else {
-    const std::size_t offset = pos_ - next_->begin;
-    current_ = next_->number ? (offset == 0 ? '0' : ' ') : "fffd"[offset];
-    plain_end_ = pos_ + 1;
+  current_ = json_[pos_];
+  if (pos_ >= span_end_ && !in_string_ && (current_ == '-' || IsDigit(json_, pos_))) {
+    BeginNumber();
+  }
+  if (pos_ < span_end_) {
+    const std::size_t offset = pos_ - span_begin_;
+    if (span_ == Span::kNumber) current_ = offset == 0 ? '0' : ' ';
+    if (span_ == Span::kLoneSurrogate && offset >= 2) current_ = "fffd"[offset - 2];
   }
 }
 
-void ReaderInput::FindStandIns() {
-  // Those found before all lie behind the reading by now.
-  stand_ins_.clear();
-  const std::string_view json = json_;
-  std::size_t pos = found_end_;
-  bool in_string = in_string_;
-  while (pos < json.size()) {
-    const char c = json[pos];
-    if (c == '"') {
-      in_string = !in_string;
-    } else if (in_string ? c == '\\' : c == '-' || (c >= '0' && c <= '9')) {
-      pos = in_string ? PastEscape(pos) : PastNumber(pos);
-      if (stand_ins_.size() == kStandInsAhead) break;
-      continue;
-    }
-    ++pos;
+// Taken once all before it is put, so that the text up to it can be written apart.
+void ReaderInput::BeginEscape() {
+  if (!escaped_) {
+    escaped_ = true;
+    unescaped_.assign(json_.substr(text_begin_, pos_ - text_begin_));
   }
-  found_end_ = std::min(pos, json.size());
-  in_string_ = in_string;
-  constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
-  stand_ins_.push_back({kNever, kNever, false});
-  next_ = stand_ins_.data();
-}
-
-// Reads a lone surrogate's escape at pos as \ufffd; returns the position after the escape.
-std::size_t ReaderInput::PastEscape(std::size_t pos) {
   const auto is_high = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
   const auto is_low = [](int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
-  const int unit = EscapedUnit(json_, pos);
-  if (is_high(unit) && is_low(EscapedUnit(json_, pos + 6))) return pos + 12;
-  if (is_high(unit) || is_low(unit)) {
-    stand_ins_.push_back({pos + 2, pos + 6, false});
-    return pos + 6;
+  const int unit = EscapedUnit(json_, pos_);
+  if (is_high(unit) && is_low(EscapedUnit(json_, pos_ + 6))) {
+    BeginSpan(Span::kAsIs, 12);
+  } else if (is_high(unit) || is_low(unit)) {
+    BeginSpan(Span::kLoneSurrogate, 6);
+  } else {
+    BeginSpan(Span::kAsIs, 2);  // the escaped character cannot end the string
   }
-  return pos + 2;  // the escaped character cannot end the string
 }
 
-// Reads the number at start as its stand-in; returns the position after it.
-std::size_t ReaderInput::PastNumber(std::size_t start) {
-  const NumberScan scan = ScanNumber(json_, start);
+void ReaderInput::BeginNumber() {
+  const NumberScan scan = ScanNumber(json_, pos_);
+  number_ = json_.substr(pos_, scan.end - pos_);
   // RapidJSON must meet a faulty number as it stands, the character at fault included.
-  if (!scan.complete) return scan.end + 1;
-  stand_ins_.push_back({start, scan.end, true});
-  return scan.end;
+  BeginSpan(scan.complete ? Span::kNumber : Span::kAsIs, number_.size() + (scan.complete ? 0 : 1));
 }
 
-std::string_view NumberAt(std::string_view json, std::size_t start) {
-  return json.substr(start, ScanNumber(json, start).end - start);
+void ReaderInput::BeginSpan(Span span, std::size_t length) {
+  span_ = span;
+  span_begin_ = pos_;
+  span_end_ = pos_ + length;
 }
 
 }  // namespace quorvant

@@ -7,6 +7,8 @@
 namespace quorvant {
 namespace {
 
+using namespace std::string_literals;
+
 // All that RapidJSON would read, as it reads it, up to the end of the text.
 std::string ReadAll(std::string_view json) {
   ReaderInput input(json);
@@ -21,16 +23,7 @@ std::string ReadAll(std::string_view json) {
   return read;
 }
 
-// text n times over.
-std::string Times(std::size_t n, std::string_view text) {
-  std::string repeated;
-  for (std::size_t i = 0; i < n; ++i) repeated += text;
-  return repeated;
-}
-
 TEST(ReaderInputTest, ReadsNumbersAndLoneSurrogatesOtherwiseInPlace) {
-  // More stand-ins than are found at once, of either kind.
-  const std::size_t many = ReaderInput::kStandInsAhead + 1;
   const struct {
     std::string json;
     std::string read;
@@ -38,16 +31,15 @@ TEST(ReaderInputTest, ReadsNumbersAndLoneSurrogatesOtherwiseInPlace) {
       {R"({"a":12.5e+3,"b":-7})", R"({"a":0      ,"b":0 })"},
       // A number ends after a leading zero: RapidJSON still finds the digit after it at fault.
       {"[0,-0,1E9,01]", "[0,0 ,0  ,00]"},
-      // Digits in strings are text, also after an escaped quote.
-      {R"({"1":"-2.5","\"3":4})", R"({"1":"-2.5","\"3":0})"},
+      // Digits in strings are text, also after an escaped quote or backslash.
+      {R"({"1":"-2.5","\"3":4,"\\":5})", R"({"1":"-2.5","\"3":0,"\\":0})"},
       {R"("\ud800|\uDC00|\ud83d\ude00|\ud800\u0041|\\ud800|\ud8)",
        R"("\ufffd|\ufffd|\ud83d\ude00|\ufffd\u0041|\\ud800|\ud8)"},
       // A faulty number stays, and so does the character at fault, even one that could start a
-      // number: "1.-5" must not read as "1.0".
+      // number or a string: "1.-5" must not read as "1.0".
       {"[-,1.,1e+]", "[-,1.,1e+]"},
       {"[1.-5,-", "[1.-0,-"},
-      {"[" + Times(many, "1,") + "-2.5]", "[" + Times(many, "0,") + "0   ]"},
-      {"[\"" + Times(many, "\\udc00") + "\",12]", "[\"" + Times(many, "\\ufffd") + "\",0 ]"},
+      {"[1.\"2\"]", "[1.\"0\"]"},
   };
   for (const auto& c : cases) {
     const std::string read = ReadAll(c.json);
@@ -56,20 +48,14 @@ TEST(ReaderInputTest, ReadsNumbersAndLoneSurrogatesOtherwiseInPlace) {
   }
 }
 
-TEST(NumberAtTest, FindsTheWholeNumberAtItsStandIn) {
+TEST(ReaderInputTest, KeepsTheWholeNumberOfItsStandIn) {
   const std::string big(400, '9');
-  const struct {
-    std::string json;
-    std::size_t start;
-    std::string number;
-  } cases[] = {
-      {R"({"a":-12.5e+3})", 5, "-12.5e+3"},
-      {"[1E-400,2]", 1, "1E-400"},
-      {"[01]", 1, "0"},
-      {"-" + big + ".5", 0, "-" + big + ".5"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(NumberAt(c.json, c.start), c.number) << c.json;
+  for (const std::string& number : {"-12.5e+3"s, "1E-400"s, "0"s, "-" + big + ".5"}) {
+    const std::string json = "[" + number + "]";
+    ReaderInput input(json);
+    input.Take();
+    EXPECT_EQ(input.Take(), '0');
+    EXPECT_EQ(input.Number(), number);
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // The fields that the columns show one each, in column order; the last column joins the
 // publication date and time with a space.
-constexpr std::array<std::string_view GetLatestData::*, 6> kOneFieldColumns = {
+constexpr std::array<QuoteText GetLatestData::*, 6> kOneFieldColumns = {
     &GetLatestData::CurrencyCHName, &GetLatestData::CurrencyENName, &GetLatestData::ForeignBuy,
     &GetLatestData::CashBuy,        &GetLatestData::ForeignSell,    &GetLatestData::CashSell};
 constexpr std::string_view kDateTimeSeparator = " ";
@@ -36,13 +36,15 @@ std::string_view Shown(std::string_view text, MadeTexts& made) {
 }
 
 // One row per quote, referring to the quotes' texts or, where the table shows another, to made.
-void AddQuoteRows(TextTable& table, std::span<const GetLatestData> quotes, MadeTexts& made) {
+void AddQuoteRows(TextTable& table, const LatestQuotes& quotes, MadeTexts& made) {
   std::array<std::string_view, QuoteColumnHeaders.size()> row;
-  for (const GetLatestData& quote : quotes) {
+  for (const GetLatestData& quote : quotes.data) {
     for (std::size_t c = 0; c < kOneFieldColumns.size(); ++c) {
-      row[c] = Shown(quote.*kOneFieldColumns[c], made);
+      row[c] = Shown(quotes.Text(quote.*kOneFieldColumns[c]), made);
     }
-    row.back() = Shown(made.Add({quote.PublishDate, kDateTimeSeparator, quote.PublishTime}), made);
+    row.back() = Shown(made.Add({quotes.Text(quote.PublishDate), kDateTimeSeparator,
+                                 quotes.Text(quote.PublishTime)}),
+                       made);
     table.AddRow(row);
   }
 }
@@ -65,8 +67,7 @@ QuoteTableShape QuoteTableShapeOf() {
   return shape;
 }
 
-void PrintTable(OutputStream& out, std::span<const GetLatestData> quotes,
-                std::pmr::memory_resource& memory) {
+void PrintTable(OutputStream& out, const LatestQuotes& quotes, std::pmr::memory_resource& memory) {
   TextTable table(out, memory);
   // The header is prepared now, under the table's defaults; the row settings come after.
   table.DefineHeader({QuoteColumnHeaders.begin(), QuoteColumnHeaders.end()});

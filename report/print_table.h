@@ -2,7 +2,6 @@
 
 #include <array>
 #include <memory_resource>
-#include <span>
 #include <string_view>
 
 #include "output/output_stream.h"
@@ -27,7 +26,6 @@ QuoteTableShape QuoteTableShapeOf();
 // Writes the quotes as a framed table, one row per quote in the order given, then the notes. What
 // the table holds is taken from memory before its first line is written, so that a refusal (such
 // as the answer's budget throws) leaves nothing written.
-void PrintTable(OutputStream& out, std::span<const GetLatestData> quotes,
-                std::pmr::memory_resource& memory);
+void PrintTable(OutputStream& out, const LatestQuotes& quotes, std::pmr::memory_resource& memory);
 
 }  // namespace quorvant

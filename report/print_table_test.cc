@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,22 +15,33 @@ const std::string kNotes =
     "1. 单位：人民币/100外币。\n"
     "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。\n";
 
+// The texts that the records refer to, kept for the whole test run.
+QuoteTexts texts;
+
+// A record of the texts of its fields, in their order.
+GetLatestData Record(const std::array<std::string_view, 10>& fields) {
+  GetLatestData quote;
+  QuoteText* const refs[] = {&quote.CurrencyType, &quote.CurrencyCHName, &quote.CurrencyENName,
+                             &quote.Reference,    &quote.ForeignBuy,     &quote.ForeignSell,
+                             &quote.CashBuy,      &quote.CashSell,       &quote.PublishDate,
+                             &quote.PublishTime};
+  for (std::size_t i = 0; i < fields.size(); ++i) *refs[i] = texts.Add(fields[i]);
+  return quote;
+}
+
 // The four rates end in 1 to 4 in the order their columns show them: spot buying, cash buying,
 // spot selling, cash selling.
 GetLatestData Quote(std::string_view name, std::string_view code, std::string_view rate) {
-  // The records refer to their texts, which are kept for the whole test run.
-  static std::deque<std::string> rates;
-  const auto numbered = [&](char digit) {
-    return std::string_view(rates.emplace_back(std::string(rate) + digit));
-  };
-  return {
-      "",           name,      code, "", numbered('1'), numbered('3'), numbered('2'), numbered('4'),
-      "2025-11-04", "10:30:00"};
+  const std::string r(rate);
+  return Record({"", name, code, "", r + '1', r + '3', r + '2', r + '4', "2025-11-04", "10:30:00"});
 }
 
 std::string Print(const std::vector<GetLatestData>& quotes) {
+  LatestQuotes latest;
+  latest.data.assign(quotes.begin(), quotes.end());
+  latest.texts = std::shared_ptr<const QuoteTexts>(std::shared_ptr<void>(), &texts);
   MemoryStream out;
-  PrintTable(out, quotes, *std::pmr::new_delete_resource());
+  PrintTable(out, latest, *std::pmr::new_delete_resource());
   return out.text();
 }
 
@@ -38,7 +50,8 @@ std::string Print(const std::vector<GetLatestData>& quotes) {
 // a line feed; the lines besides are the header's and the rules; the fields not shown are not.
 TEST(PrintTableTest, TheShapeIsTheTableAsDrawn) {
   const std::string wide(20, 'w');
-  const GetLatestData quote = {"hidden", wide, wide, "hidden", wide, wide, wide, wide, wide, wide};
+  const GetLatestData quote =
+      Record({"hidden", wide, wide, "hidden", wide, wide, wide, wide, wide, wide});
   const QuoteTableShape shape = QuoteTableShapeOf();
   std::size_t headings = 0;
   for (const std::string_view heading : QuoteColumnHeaders) headings += heading.size();
@@ -56,8 +69,8 @@ TEST(PrintTableTest, TheShapeIsTheTableAsDrawn) {
 }
 
 TEST(PrintTableTest, DrawsTheQuoteWithItsHeadingsAndNotes) {
-  const GetLatestData usd = {"",       "美元",   "USD",    "",           "710.52",
-                             "713.35", "707.68", "713.35", "2025-11-04", "10:30:00"};
+  const GetLatestData usd = Record(
+      {"", "美元", "USD", "", "710.52", "713.35", "707.68", "713.35", "2025-11-04", "10:30:00"});
   const std::string rule =
       "+------+------+------------+------------+------------+------------+---------------------+\n";
   EXPECT_EQ(Print({usd}), rule +
@@ -91,7 +104,7 @@ TEST(PrintTableTest, AnEmptyQuoteFillsItsRowWithSpaces) {
 
 TEST(PrintTableTest, KeepsTheBanksOrderAndDuplicatesAndTheColumnOrder) {
   GetLatestData no_time = Quote("欧元", "EUR", "1");
-  no_time.PublishTime = "";
+  no_time.PublishTime = {};
   const std::string table = Print(
       {Quote("美元", "USD", "7"), Quote("日元", "JPY", "4.6"), Quote("美元", "USD", "7"), no_time});
   EXPECT_NE(table.find("| 美元 | USD  | 71         | 72         | 73         | 74         | "

@@ -7,6 +7,9 @@
 //                                    files for writing)
 //   QUORVANT_CRASH_STACK_FILE        on a crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL), the
 //                                    stack is written there, a frame a line, innermost first
+//   QUORVANT_HANG_STACK_AFTER_MS     a run of main's thread still going this many milliseconds
+//                                    after main began has its stack written there too, and goes
+//                                    on: the stack of a run that hangs, before its deadline ends it
 // Every allocation function of the C library is replaced; operator new and the libraries that
 // the program links (OpenSSL, libcurl, zlib) all come down to them. The memory itself comes from
 // the C library's own allocator, so free needs no replacement.
@@ -14,6 +17,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,10 +60,47 @@ bool Fails() {
 
 int crash_stack_fd = -1;
 
-void WriteCrashStack(int signal_number) {
+// The stack of the thread that the signal stopped, in place of any written before.
+void WriteStack() {
   void* frames[128];
-  backtrace_symbols_fd(frames, backtrace(frames, 128), crash_stack_fd);
+  const int depth = backtrace(frames, 128);
+  if (ftruncate(crash_stack_fd, 0) != 0 || lseek(crash_stack_fd, 0, SEEK_SET) != 0) return;
+  backtrace_symbols_fd(frames, depth, crash_stack_fd);
+}
+
+void WriteCrashStack(int signal_number) {
+  WriteStack();
   raise(signal_number);  // the default action again, as the handler was reset
+}
+
+void WriteHangStack(int /*signal_number*/) {
+  const int saved_errno = errno;
+  WriteStack();
+  errno = saved_errno;
+}
+
+// glibc names the thread's field so from 2.38 on.
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
+
+// SIGUSR2 to main's thread alone, after_ms from now, by a timer that the kernel keeps: no thread of
+// the shim's, and no allocation.
+void WriteHangStackAfter(long after_ms) {
+  struct sigaction action = {};
+  action.sa_handler = WriteHangStack;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGUSR2, &action, nullptr);
+  sigevent event = {};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGUSR2;
+  event.sigev_notify_thread_id = gettid();
+  timer_t timer = nullptr;
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return;
+  itimerspec when = {};
+  when.it_value.tv_sec = after_ms / 1000;
+  when.it_value.tv_nsec = after_ms % 1000 * 1'000'000;
+  timer_settime(timer, 0, &when, nullptr);
 }
 
 // The stack of the very run that crashed: a failure's place in the count varies a little from
@@ -69,9 +110,15 @@ void WriteCrashStackTo(const char* path) {
   if (crash_stack_fd < 0) return;
   void* frame = nullptr;
   backtrace(&frame, 1);  // loads what backtrace needs now, while memory is there
+  // A stack of its own for the handler, so that a stack overflow has its stack written too.
+  static char handler_stack[1 << 16];
+  stack_t alternate = {};
+  alternate.ss_sp = handler_stack;
+  alternate.ss_size = sizeof handler_stack;
+  sigaltstack(&alternate, nullptr);
   struct sigaction action = {};
   action.sa_handler = WriteCrashStack;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
   for (const int signal_number : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) {
     sigaction(signal_number, &action, nullptr);
   }
@@ -90,6 +137,10 @@ int CountingMain(int argc, char** argv, char** envp) {
     count_fd = open(count_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
   if (const char* path = std::getenv("QUORVANT_CRASH_STACK_FILE")) WriteCrashStackTo(path);
+  const char* hang_after = std::getenv("QUORVANT_HANG_STACK_AFTER_MS");
+  if (hang_after != nullptr && crash_stack_fd >= 0) {
+    WriteHangStackAfter(std::strtol(hang_after, nullptr, 10));
+  }
   counting = true;
   return real_main(argc, argv, envp);
 }

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 
+#include "frontend/deadline.h"
 #include "testing/read_file.h"
 
 namespace quorvant {
@@ -14,6 +16,10 @@ namespace {
 
 const std::regex kErrorLine(
     R"((\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) 获取工商银行牌价错误：([^\n]*)\r\n)");
+// How the libraries word a failed allocation: OpenSSL's and LibreSSL's reason, the C library's
+// ENOMEM as libcurl and strerror give it, and libcurl's CURLE_OUT_OF_MEMORY.
+const std::regex kLibraryAllocationWords(
+    R"(malloc failure|errno 12\b|Cannot allocate memory|Out of memory)");
 
 std::string NewTemporaryFile(const char* what) {
   char path[] = "/tmp/quorvant-sweep-XXXXXX";
@@ -42,13 +48,39 @@ const TlsFault kTlsFaults[] = {
     {"LibreSSL's SSL_new, failing, frees state that it never made", {"SSL_free", "SSL_new"}},
     {"OpenSSL 3.0 takes the lock of its configuration modules that it failed to make",
      {"CRYPTO_THREAD_write_lock", "CONF_modules_load"}},
+    // 3.5 asserts in the lock instead ("threads_pthread.c: assertion failed: data != NULL"),
+    // from frames that carry no name.
+    {"OpenSSL 3.5 takes the lock of its configuration modules that it failed to make",
+     {"CONF_modules_load", "CONF_modules_load_file_ex"}},
+    {"OpenSSL 3.5 crashes in SSL_set_bio's SSL_set0_rbio as libcurl sets up the connection after "
+     "an allocation failed",
+     {"SSL_set0_rbio"}},
+    {"OpenSSL 3.5 crashes in SSL_set_bio's SSL_set0_wbio as libcurl sets up the connection after "
+     "an allocation failed",
+     {"SSL_set0_wbio"}},
+    // 3.6 (Debian testing): the error that a failed allocation raises allocates its state, which
+    // fails again, and so on until the stack overflows; the crash falls anywhere in the round.
+    {"OpenSSL 3.6 raises an error for a failed allocation that allocates without end",
+     {"CRYPTO_malloc", "CRYPTO_zalloc", "ERR_new", "CRYPTO_malloc", "CRYPTO_zalloc", "ERR_new"}},
+    {"OpenSSL 3.6 raises an error for a failed allocation that allocates without end",
+     {"CRYPTO_zalloc", "ERR_new", "CRYPTO_malloc", "CRYPTO_zalloc", "ERR_new"}},
+    {"OpenSSL 3.6 raises an error for a failed allocation that allocates without end",
+     {"ERR_new", "CRYPTO_malloc", "CRYPTO_zalloc", "ERR_new", "CRYPTO_malloc"}},
+    {"OpenSSL 3.6 raises an error for a failed allocation that allocates without end",
+     {"OPENSSL_init_crypto", "ERR_new", "CRYPTO_malloc", "CRYPTO_zalloc", "ERR_new"}},
+    // A run held here waits for good: the sweep takes its stack before its deadline ends it.
+    {"OpenSSL 3.5 (and 3.6) waits for good on its own initialisation when an allocation in it "
+     "fails: the error it raises starts the same initialisation again",
+     {"CRYPTO_THREAD_run_once", "OPENSSL_init_crypto", "ERR_new"}},
 };
 
 // The names of the functions of the innermost frames of stack that lie in the TLS library, past
 // the C library and the shim, leaving out the frames that have none; empty when the innermost
 // such frame lies elsewhere or cannot be read.
 std::vector<std::string> InnermostTlsFunctions(const std::string& stack) {
-  static const std::regex kFrame(R"((?:.*/)?([^/(]+)\(([^+)]*)(\+0x[0-9a-f]+)?\)\[0x[0-9a-f]+\])");
+  // glibc 2.41 puts a space before the address; 2.36 none.
+  static const std::regex kFrame(
+      R"((?:.*/)?([^/(]+)\(([^+)]*)(\+0x[0-9a-f]+)?\) ?\[0x[0-9a-f]+\])");
   static const std::regex kMachinery(R"(^(libc\.so|ld-linux|liballocation_failure_shim\.so))");
   static const std::regex kTls(R"(^(libssl|libcrypto)\.so)");
   std::vector<std::string> functions;
@@ -109,8 +141,12 @@ const char* EndingName(Ending ending) {
       return "wrong time";
     case Ending::kOther:
       return "other";
+    case Ending::kLibraryWords:
+      return "out of memory in a library's words";
     case Ending::kTlsLibraryFault:
       return "a known fault of the TLS library";
+    case Ending::kPastDeadline:
+      return "past its deadline";
   }
   return "?";
 }
@@ -140,8 +176,11 @@ Ending Judge(const ProgramResult& run, const ProgramResult& clean, FailureMode m
   }
   if (!run.out.empty() && run.status != 0) return Ending::kHalfTable;
   if (std::count(run.err.begin(), run.err.end(), '\n') > 1) return Ending::kTwoLines;
-  if (run.status == 1 && run.out.empty() && std::regex_match(run.err, kErrorLine)) {
-    return Ending::kErrorLine;
+  std::smatch line;
+  if (run.status == 1 && run.out.empty() && std::regex_match(run.err, line, kErrorLine)) {
+    const std::string message = line[2].str();
+    return std::regex_search(message, kLibraryAllocationWords) ? Ending::kLibraryWords
+                                                               : Ending::kErrorLine;
   }
   return Ending::kOther;
 }
@@ -216,10 +255,13 @@ AllocationSweep::Result AllocationSweep::Run(unsigned long index, FailureMode mo
   const std::time_t end = std::time(nullptr);
   Ending ending =
       Judge(run, clean_, mode, {Stamp(start), Stamp(end)}, {Stamp(start, true), Stamp(end, true)});
-  std::string stack = ending == Ending::kSignal ? ReadFile(crash_stack_file_) : std::string();
-  if (ending == Ending::kSignal && KnownTlsFault(stack) != nullptr) {
-    ending = Ending::kTlsLibraryFault;
+  // A run that its deadline ended was held: it is known by where, as a crash is.
+  if (ending == Ending::kErrorLine && ErrorLineMessage(run.err) == kDeadlineMessage) {
+    ending = Ending::kPastDeadline;
   }
+  const bool stopped = ending == Ending::kSignal || ending == Ending::kPastDeadline;
+  std::string stack = stopped ? ReadFile(crash_stack_file_) : std::string();
+  if (stopped && KnownTlsFault(stack) != nullptr) ending = Ending::kTlsLibraryFault;
   return {ending, std::move(run), std::move(stack)};
 }
 
@@ -227,6 +269,10 @@ ProgramResult AllocationSweep::RunWith(std::vector<std::string> env) const {
   env.push_back("PATH=/usr/bin:/bin");
   env.push_back("LD_PRELOAD=" + setup_.shim);
   env.push_back("QUORVANT_CRASH_STACK_FILE=" + crash_stack_file_);
+  // A second before the deadline: only a run that it is about to end is still going then.
+  env.push_back(
+      "QUORVANT_HANG_STACK_AFTER_MS=" +
+      std::to_string(std::chrono::milliseconds(kRunDeadline - std::chrono::seconds(1)).count()));
   env.insert(env.end(), setup_.env.begin(), setup_.env.end());
   return RunProgram(setup_.program, {"quorvant"}, env);
 }

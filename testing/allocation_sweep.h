@@ -26,9 +26,13 @@ enum class Ending {
   kTwoLines,   // more than one line on standard error
   kWrongTime,  // an error line whose time is not the local time of the run
   kOther,      // any other status or text, a table other than the run's without failure among them
-  // Ended by a signal in a known fault of the TLS library's own (KnownTlsFault): not sound, but
-  // no fault of the program's.
+  // An error line that says a failed allocation in a library's own words ("malloc failure",
+  // "errno 12"): the program did not see that memory ran out.
+  kLibraryWords,
+  // Ended by a signal, or by its deadline while held, in a known fault of the TLS library's own
+  // (KnownTlsFault): not sound, but no fault of the program's.
   kTlsLibraryFault,
+  kPastDeadline,  // ended by its deadline, held elsewhere than in a known fault
 };
 
 bool IsSound(Ending ending);
@@ -92,7 +96,8 @@ class AllocationSweep {
   struct Result {
     Ending ending;
     ProgramResult run;
-    std::string crash_stack;  // of a run ended by a signal, as the shim wrote it
+    // Of a run ended by a signal or by its deadline, as the shim wrote it.
+    std::string crash_stack;
   };
   Result Run(unsigned long index, FailureMode mode) const;
 

@@ -158,9 +158,10 @@ int Sweep(const quorvant::SweepSetup& setup, unsigned long first, unsigned long 
   }
   std::printf("%lu\tallocations in a run without failure\n", allocations);
   std::printf("%zu\truns\n", 2 * indices.size());
-  for (const Ending ending : {Ending::kUnchanged, Ending::kErrorLine, Ending::kZoneUnloaded,
-                              Ending::kSignal, Ending::kHalfTable, Ending::kTwoLines,
-                              Ending::kWrongTime, Ending::kOther, Ending::kTlsLibraryFault}) {
+  for (const Ending ending :
+       {Ending::kUnchanged, Ending::kErrorLine, Ending::kZoneUnloaded, Ending::kSignal,
+        Ending::kHalfTable, Ending::kTwoLines, Ending::kWrongTime, Ending::kOther,
+        Ending::kLibraryWords, Ending::kTlsLibraryFault, Ending::kPastDeadline}) {
     std::printf("%lu\t%s\n", endings[ending], EndingName(ending));
   }
   for (const auto& [message, count] : messages) {

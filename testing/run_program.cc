@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +53,25 @@ Command UnderEmulator(const std::string& program, const std::vector<std::string>
   return command;
 }
 
+// A pseudo-terminal in raw mode: its controlling side, to read, and the terminal itself.
+std::array<int, 2> RawTerminal() {
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const int terminal = open(ptsname(controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios settings{};
+  if (terminal < 0 || tcgetattr(terminal, &settings) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  cfmakeraw(&settings);
+  tcsetattr(terminal, TCSANOW, &settings);
+  return {controller, terminal};
+}
+
+// What OutputReader::kCallerKeepingTheEnd keeps at least.
+constexpr std::size_t kKeptEnd = 4096;
+
 }  // namespace
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -58,7 +79,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          std::chrono::milliseconds time_limit) {
   std::array<int, 2> out_pipe{};
   std::array<int, 2> err_pipe{};
-  if (pipe2(out_pipe.data(), O_CLOEXEC) != 0 || pipe2(err_pipe.data(), O_CLOEXEC) != 0) {
+  if (pipe2(err_pipe.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (output_reader == OutputReader::kCallerOnATerminal) {
+    out_pipe = RawTerminal();
+  } else if (pipe2(out_pipe.data(), O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   if (output_reader == OutputReader::kGone) {
@@ -112,7 +136,12 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
       const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
       if (got > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(got));
-      } else {
+        if (i == 0) result.out_size += static_cast<std::size_t>(got);
+        if (i == 0 && output_reader == OutputReader::kCallerKeepingTheEnd &&
+            result.out.size() > 2 * kKeptEnd) {
+          result.out.erase(0, result.out.size() - kKeptEnd);
+        }
+      } else {  // a pseudo-terminal whose last writer has gone reads as EIO
         close(fds[i].fd);
         fds[i].fd = -1;
         --open_pipes;

@@ -126,7 +126,7 @@ TestCertificates MakeTestCertificates(const ServerCertificateTerms& terms) {
   }
   made.server_pem =
       CertificatePem(
-          MakeCertificate(server_key.get(), "localhost", signer, signer_key, &terms).get()) +
+          MakeCertificate(server_key.get(), terms.common_name, signer, signer_key, &terms).get()) +
       made.intermediate_pem;
   made.server_key_pem = ToPem([&](BIO* output) {
     return PEM_write_bio_PrivateKey(output, server_key.get(), nullptr, nullptr, 0, nullptr,

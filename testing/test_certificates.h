@@ -17,6 +17,7 @@ struct TestCertificates {
 // What the server certificate claims. The defaults make one that a client of 127.0.0.1 or
 // localhost accepts; each other value spoils just that.
 struct ServerCertificateTerms {
+  std::string common_name = "localhost";                         // the subject's
   std::string subject_alt_names = "DNS:localhost,IP:127.0.0.1";  // empty: no such extension
   bool expired = false;               // valid for a day that ended a day ago
   bool through_intermediate = false;  // signed by an intermediate CA instead of the CA

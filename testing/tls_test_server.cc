@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -366,11 +367,16 @@ bool TlsTestServer::Respond(Connection& connection, const ScriptedResponse& resp
   // so that what a run in the same process adds to its memory is the run's own.
   const std::string gzipped = response.gzip ? Gzip(response.body) : std::string();
   const std::string_view body = response.gzip ? gzipped : response.body;
-  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " Scripted\r\n";
-  if (!response.endless_body) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
+  if (response.trailer_lines > 0) {
+    head += "Transfer-Encoding: chunked\r\n";
+  } else if (!response.endless_body) {
+    head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  }
   if (response.gzip) head += "Content-Encoding: gzip\r\n";
   for (const std::string& line : response.header_lines) head += line + "\r\n";
   head += "\r\n";
+  if (response.trailer_lines > 0) return RespondChunked(connection, response, head, body);
   if (response.endless_body) {
     const auto end = std::chrono::steady_clock::now() + kEndlessBodyLimit;
     if (!Write(connection, head)) return false;
@@ -392,6 +398,27 @@ bool TlsTestServer::Respond(Connection& connection, const ScriptedResponse& resp
     sent = next;
   } while (sent < body.size());
   return true;
+}
+
+bool TlsTestServer::RespondChunked(Connection& connection, const ScriptedResponse& response,
+                                   const std::string& head, std::string_view body) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx\r\n", body.size());
+  if (!Write(connection, head + size) || !Write(connection, body) ||
+      !Write(connection, "\r\n0\r\n")) {
+    return false;
+  }
+  // A few thousand lines at a time: millions of them are never held at once.
+  constexpr std::size_t kBatch = 4096;
+  std::string lines;
+  for (std::size_t i = 0; i < kBatch; ++i) lines += response.trailer_line + "\r\n";
+  for (std::size_t sent = 0; sent < response.trailer_lines; sent += kBatch) {
+    const std::size_t batch = std::min(kBatch, response.trailer_lines - sent);
+    if (!Write(connection, std::string_view(lines).substr(0, batch * (lines.size() / kBatch)))) {
+      return false;
+    }
+  }
+  return Write(connection, "\r\n");
 }
 
 bool TlsTestServer::Write(Connection& connection, std::string_view bytes) {

@@ -16,6 +16,7 @@ namespace quorvant {
 // One answer of the test server.
 struct ScriptedResponse {
   int status = 200;
+  std::string reason = "Scripted";        // the status line's reason phrase
   std::vector<std::string> header_lines;  // extra lines such as "Location: /next", without CRLF
   std::string body;
   bool gzip = false;                        // compress the body and say so
@@ -30,6 +31,10 @@ struct ScriptedResponse {
   // No Content-Length: send the (compressed) body again and again until the client hangs up, the
   // server stops or kEndlessBodyLimit has passed, then close the connection.
   bool endless_body = false;
+  // When not 0: the (compressed) body, which must not be empty, goes as one chunk, and its
+  // trailer holds this many copies of trailer_line (without CRLF), made as they are sent.
+  std::size_t trailer_lines = 0;
+  std::string trailer_line = "a:";
   // When not empty, this response goes only to a request whose head, through its blank line, is
   // exactly this text.
   std::string request_head;
@@ -91,6 +96,8 @@ class TlsTestServer {
   const ScriptedResponse& ResponseTo(std::string_view request);
   bool ReadRequest(Connection& connection, std::string& request);
   bool Respond(Connection& connection, const ScriptedResponse& response);
+  bool RespondChunked(Connection& connection, const ScriptedResponse& response,
+                      const std::string& head, std::string_view body);
   bool Write(Connection& connection, std::string_view bytes);
   bool Wait(std::chrono::milliseconds delay);  // false when the server is stopping
 

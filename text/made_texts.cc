@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quorvant {
 namespace {
@@ -37,9 +38,34 @@ void MadeTexts::CheckWritten(const std::pmr::string& block, std::size_t start, s
   }
 }
 
+std::size_t MadeTexts::PlaceOf(std::string_view text) const {
+  // Nearly always a text of the last block, just added.
+  for (std::size_t block = blocks_.size(); block-- > 0;) {
+    const char* begin = blocks_[block].data();
+    if (text.data() >= begin && text.data() + text.size() <= begin + blocks_[block].size()) {
+      return block_places_[block] + static_cast<std::size_t>(text.data() - begin);
+    }
+  }
+  return 0;  // an empty text of no block
+}
+
+std::string_view MadeTexts::At(std::size_t place, std::size_t size) const {
+  if (size == 0) return {};
+  const auto block = std::upper_bound(block_places_.begin(), block_places_.end(), place) - 1;
+  const std::pmr::string& texts = blocks_[static_cast<std::size_t>(block - block_places_.begin())];
+  return std::string_view(texts).substr(place - *block, size);
+}
+
 std::pmr::string& MadeTexts::BlockWithRoom(std::size_t size) {
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
-    blocks_.emplace_back().reserve(std::max(size, kBlockBytes));
+    const std::size_t place =
+        blocks_.empty() ? 0 : block_places_.back() + blocks_.back().capacity();
+    // Made whole before it is added, so that a refusal leaves every block with its place.
+    block_places_.reserve(blocks_.size() + 1);
+    std::pmr::string block(blocks_.get_allocator());
+    block.reserve(std::max(size, kBlockBytes));
+    blocks_.push_back(std::move(block));
+    block_places_.push_back(place);
   }
   return blocks_.back();
 }

@@ -39,12 +39,18 @@ class MadeTexts {
   // any other text stays.
   void TakeBack(std::string_view text);
 
+  // Where text, one of those added, lies in all the room the blocks were given one after another,
+  // and the text of size bytes at such a place: a place and a size take half the room of a view.
+  std::size_t PlaceOf(std::string_view text) const;
+  std::string_view At(std::size_t place, std::size_t size) const;
+
  private:
   std::pmr::string& BlockWithRoom(std::size_t size);
   static void CheckWritten(const std::pmr::string& block, std::size_t start, std::size_t size);
 
   // Each block is filled up to the room it was given and never beyond, so it never moves.
   std::pmr::vector<std::pmr::string> blocks_;
+  std::pmr::vector<std::size_t> block_places_;  // where each block's room begins
 };
 
 }  // namespace quorvant

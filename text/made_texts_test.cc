@@ -24,7 +24,15 @@ TEST(MadeTextsTest, TextsStayWholeAndInPlaceAsMoreAreAdded) {
   MadeTexts texts;
   std::vector<std::string_view> added;
   for (std::size_t i = 0; i < 5000; ++i) added.push_back(texts.Add({text_of(i)}));
-  for (std::size_t i = 0; i < added.size(); ++i) ASSERT_EQ(added[i], text_of(i)) << i;
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    ASSERT_EQ(added[i], text_of(i)) << i;
+    // Found again at its place.
+    const std::string_view found = texts.At(texts.PlaceOf(added[i]), added[i].size());
+    ASSERT_EQ(found, added[i]) << i;
+    if (!found.empty()) {
+      ASSERT_EQ(found.data(), added[i].data()) << i;
+    }
+  }
 }
 
 TEST(MadeTextsTest, AValueReplacedWhileLastGivesItsRoomBack) {

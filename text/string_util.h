@@ -25,6 +25,10 @@ inline bool Contains(std::string_view text, std::string_view part) {
 // not valid UTF-8 are tested as U+FFFD.
 template <typename Predicate>
 std::string_view TrimCodePoints(std::string_view text, Predicate removable) {
+  // Nearly every text begins and ends with an ASCII character that stays: an ASCII byte is a
+  // character of its own.
+  const auto stays = [&](char c) { return static_cast<unsigned char>(c) < 0x80 && !removable(c); };
+  if (!text.empty() && stays(text.front()) && stays(text.back())) return text;
   std::size_t begin = text.size();
   std::size_t end = 0;
   for (std::size_t pos = 0; pos < text.size();) {

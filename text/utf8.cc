@@ -1,5 +1,8 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quorvant {
 
 void AppendUtf8(std::string& out, char32_t code_point) {
@@ -24,9 +27,57 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   }
 }
 
+namespace {
+
+bool IsPrintableAsciiByte(char byte) { return byte >= 0x20 && byte < 0x7F; }
+
+template <typename Word>
+bool AllPrintableAscii(Word word) {
+  constexpr Word kOnes = static_cast<Word>(0x0101010101010101);
+  constexpr Word kHighBits = kOnes * 0x80;
+  // Once every byte is known to be ASCII, the high bit of a byte is set in below_space exactly
+  // when it is under 0x20, and in delete_byte exactly when it is 0x7F.
+  const Word below_space = (word - kOnes * 0x20) & ~word;
+  const Word delete_byte = word + kOnes;
+  return ((word | below_space | delete_byte) & kHighBits) == 0;
+}
+
+// Whether the bytes from pos on, fewer than eight, are all printable ASCII, in two words that may
+// overlap, the last bytes before pos being known printable; false may also mean too few bytes.
+bool RestIsPrintableAscii(std::string_view text, std::size_t start, std::size_t pos) {
+  const char* end = text.data() + text.size();
+  if (text.size() - start >= sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, end - sizeof word, sizeof word);
+    return AllPrintableAscii(word);
+  }
+  if (text.size() - pos < sizeof(std::uint32_t)) return false;
+  std::uint32_t first;
+  std::uint32_t last;
+  std::memcpy(&first, text.data() + pos, sizeof first);
+  std::memcpy(&last, end - sizeof last, sizeof last);
+  return AllPrintableAscii(first) && AllPrintableAscii(last);
+}
+
+}  // namespace
+
+std::size_t PrintableAsciiRun(std::string_view text, std::size_t pos) {
+  const std::size_t start = pos;
+  for (std::uint64_t word;; pos += sizeof word) {
+    if (pos + sizeof word > text.size()) {
+      if (pos == text.size() || RestIsPrintableAscii(text, start, pos)) return text.size() - start;
+      break;
+    }
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if (!AllPrintableAscii(word)) break;
+  }
+  while (pos < text.size() && IsPrintableAsciiByte(text[pos])) ++pos;
+  return pos - start;
+}
+
 // ASCII, the common case, is stepped over at once.
 std::size_t ValidUtf8Prefix(std::string_view text) {
-  std::size_t pos = 0;
+  std::size_t pos = PrintableAsciiRun(text, 0);
   while (pos < text.size()) {
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;

@@ -61,6 +61,34 @@ TEST(Utf8Test, ValidUtf8ReplacesOnlyInvalidBytesAndIsSizedBeforehand) {
   EXPECT_FALSE(IsValidUtf8("USD\xC2"));
 }
 
+// Word by word, the last bytes in words that overlap: each run stops at the first byte outside
+// 0x20 to 0x7E.
+TEST(Utf8Test, PrintableAsciiRunStopsAtAnyOtherByte) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view text;
+    std::size_t pos;
+    std::size_t run;
+  } cases[] = {
+      {"", 0, 0},
+      {"712.85", 0, 6},
+      {"1234567", 0, 7},
+      {"12345\x7f", 0, 5},
+      {"ab\x80", 0, 2},
+      {"2024-05-17 10:30:01 ~", 0, 21},
+      {"2024-05-17\t10:30:01", 0, 10},
+      {"2024-05-\x7f", 0, 8},
+      {"abc\x1f", 0, 3},
+      {"abcdefgh \0"sv, 0, 9},
+      {"abcdefgh\xc3\xa9", 0, 8},
+      {"\xe7\xbe\x8e abc", 3, 4},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PrintableAsciiRun(c.text, c.pos), c.run) << c.text;
+    EXPECT_EQ(IsPrintableAscii(c.text), c.pos == 0 && c.run == c.text.size()) << c.text;
+  }
+}
+
 TEST(Utf8Test, AppendRoundTripsAndReplacesSurrogates) {
   std::string out;
   for (char32_t cp : {char32_t{0x41}, char32_t{0x7FF}, char32_t{0xFFFF}, char32_t{0x10FFFF}}) {

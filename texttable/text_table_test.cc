@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory_resource>
+#include <utility>
 
 #include "texttable/table_drawing.h"
 #include "texttable/test_lines.h"
@@ -21,8 +22,8 @@ class TextTableTest : public ::testing::Test {
  protected:
   // A header, the ascii frame, then an update aligning rows left, which as any update leaves
   // them untrimmed.
-  void SetUpAsciiTable(const std::vector<std::string>& headings) {
-    table_.DefineHeader(headings);
+  void SetUpAsciiTable(std::vector<std::string> headings) {
+    table_.DefineHeader(std::move(headings));
     table_.SetFrame(FrameSettings{}, GlyphsForStyle(1));
     TableSettings update;
     update.rowSection.sectionAlignment = "left";
@@ -283,10 +284,25 @@ TEST(TextTableMemoryTest, DrawingTakesNoMemoryOnceItHasWrittenALine) {
     const CountingResource& memory_;
     std::size_t taken_ = 0;
   };
+  // The table keeps views of its rows' texts.
+  const std::string wide(3'000, 'w');
+  const std::string coloured = "\x1b[31m" + wide + "\x1b[0m";
+  // Bytes in plenty, and a column or two: a line far longer than the rules.
+  std::string marks = "a";
+  for (int i = 0; i < 3'000; ++i) marks += "\u0301";
+  const std::vector<std::vector<std::string_view>> long_rows = {
+      {"美元", coloured}, {wide, "\t币\n二"}, {"", "\u0301\u0301\u0301"}, {marks, marks}};
+  const std::vector<std::vector<std::string_view>> short_rows = {{"a", "b", "c"}};
+  const std::string heading = "\x1b[31m" + std::string(40, 'h') + "\x1b[0m";
+  FrameSettings no_top;
+  no_top.topBorder = SettingToggle::kOff;
   struct Case {
     std::string name;
     FrameGlyphs glyphs;
     PadTexts pads;
+    std::vector<std::string> header = {"名称", "x"};
+    std::vector<std::vector<std::string_view>> rows;
+    FrameSettings frame = {};
   };
   FrameGlyphs nothing_wide = GlyphsForStyle(1);
   nothing_wide.horizontal = "";
@@ -295,33 +311,37 @@ TEST(TextTableMemoryTest, DrawingTakesNoMemoryOnceItHasWrittenALine) {
   FrameGlyphs no_width = GlyphsForStyle(1);
   no_width.horizontal = "\u0301";
   const Case cases[] = {
-      {"ascii", GlyphsForStyle(1), {" ", " ", "", ""}},
-      {"light", GlyphsForStyle(2), {" ", " ", "", ""}},
-      {"empty horizontal", nothing_wide, {"", "", "", ""}},
-      {"wide horizontal and pads", two_wide, {"《", "》", "", ""}},
-      {"horizontal of no width", no_width, {"\u0301", "·", "", ""}},
+      {"ascii", GlyphsForStyle(1), {" ", " ", "", ""}, {"名称", "x"}, long_rows},
+      {"light", GlyphsForStyle(2), {" ", " ", "", ""}, {"名称", "x"}, long_rows},
+      {"empty horizontal", nothing_wide, {"", "", "", ""}, {"名称", "x"}, long_rows},
+      {"wide horizontal and pads", two_wide, {"《", "》", "", ""}, {"名称", "x"}, long_rows},
+      {"horizontal of no width", no_width, {"\u0301", "·", "", ""}, {"名称", "x"}, long_rows},
+      // A line after the first that takes all its room: coloured headings below a pad line, and
+      // a header rule longer than every text line under a frame without its top.
+      {"coloured headings after a pad line",
+       GlyphsForStyle(1),
+       {"", "", "x", ""},
+       {heading, heading, heading},
+       short_rows},
+      {"header rule first but one",
+       GlyphsForStyle(2),
+       {" ", " ", "", ""},
+       {"a", "b", "c"},
+       short_rows,
+       no_top},
   };
-  // The table keeps views of its rows' texts.
-  const std::string wide(3'000, 'w');
-  const std::string coloured = "\x1b[31m" + wide + "\x1b[0m";
-  // Bytes in plenty, and a column or two: a line far longer than the rules.
-  std::string marks = "a";
-  for (int i = 0; i < 3'000; ++i) marks += "\u0301";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CountingResource memory;
     MemoryWatch out(memory);
     TextTable table(out, memory);
-    table.DefineHeader({"名称", "x"});
-    table.SetFrame(FrameSettings{}, c.glyphs);
+    table.DefineHeader(c.header);
+    table.SetFrame(c.frame, c.glyphs);
     TableSettings update;
     update.rowSection.sectionPads = c.pads;
     update.headerSection.sectionPads = c.pads;
     table.ApplySettings(update);
-    table.AddRow({"美元", coloured});
-    table.AddRow({wide, "\t币\n二"});
-    table.AddRow({"", "\u0301\u0301\u0301"});
-    table.AddRow({marks, marks});
+    for (const std::vector<std::string_view>& row : c.rows) table.AddRow(row);
     table.DrawTable();
   }
 }

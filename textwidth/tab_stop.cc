@@ -29,21 +29,20 @@ constexpr std::string_view kProjectFiles[] = {
     "requirements.txt",  "setup.py",     "yarn.lock",      "go.mod",           "go.sum",
 };
 
-// A decimal integer with an optional sign, the whole text; nothing when it is not one or does
-// not fit.
-std::optional<long long> ParseInteger(std::string_view text) {
+// A usable tab stop width from text: a positive decimal integer with an optional sign, the whole
+// text, capped however many digits it has; nothing when it is not one.
+std::optional<int> TabStopWidthFrom(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   long long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// A usable tab stop width from text: a positive integer, capped.
-std::optional<int> TabStopWidthFrom(std::string_view text) {
-  const std::optional<long long> value = ParseInteger(text);
-  if (!value || *value < 1) return std::nullopt;
-  return static_cast<int>(std::min(*value, kMaxTabStopWidth));
+  if (end != text.data() + text.size()) return std::nullopt;
+  // Beyond a long long: the sign tells which end.
+  if (error == std::errc::result_out_of_range) {
+    if (text.starts_with('-')) return std::nullopt;
+    return static_cast<int>(kMaxTabStopWidth);
+  }
+  if (error != std::errc() || value < 1) return std::nullopt;
+  return static_cast<int>(std::min(value, kMaxTabStopWidth));
 }
 
 std::optional<int> FromEnvironment(const Environment& env) {

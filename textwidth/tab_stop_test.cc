@@ -57,7 +57,10 @@ TEST_F(TabStopTest, EnvironmentVariablesInOrder) {
       {{{"TABWIDTH", "0"}, {"TS", "3"}}, 3},
       {{{"TABWIDTH", "abc"}, {"TS", "-2"}, {"VIM_TABSTOP", "+6"}}, 6},
       {{{"TABWIDTH", ""}, {"TS", " 3"}, {"VIM_TABSTOP", "3x"}}, 8},
-      {{{"TABWIDTH", "99999999999999999999999"}}, 8},  // not a number that fits
+      // However many digits: past 32 is 32, below 1 is no width.
+      {{{"TABWIDTH", "99999999999999999999999"}}, 32},
+      {{{"TABWIDTH", "-99999999999999999999999"}, {"TS", "+99999999999999999999999"}}, 32},
+      {{{"VIM_TABSTOP", "000000000000000000000000000000000000003"}}, 3},
   };
   for (const Case& c : cases) EXPECT_EQ(Detect(c.env, {}, "work"), c.width);
 }
@@ -70,6 +73,7 @@ TEST_F(TabStopTest, EditorConfig) {
   const Case cases[] = {
       {"[*]\nindent_size = 2\ntab_width = 4\n", 2},  // the first in the file wins
       {"[*]\ntab_width = 5", 5},                     // the last line needs no line feed
+      {"[*]\ntab_width = 99999999999999999999999\n", 32},
       {"[*]\ntab_width = 4 # four\ntab_width=3\n", 3},
       {"[*]\nindent_size = tab\nindent_size = 0\nindent_size = 1.5\n", 8},
       {"[*]\nTab_Width = 3\n", 8},  // keys are case-sensitive

@@ -1,7 +1,5 @@
 #include "textwidth/text_width.h"
 
-#include <cstdint>
-#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -16,32 +14,11 @@ namespace {
 WidthMode width_mode;
 Environment tab_stop_environment;
 
-bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
-
-bool AllPrintableAscii(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = kOnes * 0x80;
-  // Once every byte is known to be ASCII, the high bit of a byte is set in below_space exactly
-  // when it is under 0x20, and in delete_byte exactly when it is 0x7F.
-  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
-  const std::uint64_t delete_byte = word + kOnes;
-  return ((word | below_space | delete_byte) & kHighBits) == 0;
-}
-
-// The number of printable ASCII bytes from text[pos] on, each one column wide.
-std::size_t PrintableAsciiRun(std::string_view text, std::size_t pos) {
-  const std::size_t start = pos;
-  for (std::uint64_t word; pos + sizeof word <= text.size(); pos += sizeof word) {
-    std::memcpy(&word, text.data() + pos, sizeof word);
-    if (!AllPrintableAscii(word)) break;
-  }
-  while (pos < text.size() && IsPrintableAscii(text[pos])) ++pos;
-  return pos - start;
-}
+bool IsPrintableAsciiByte(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
 
 int AsciiWidth(unsigned char byte) {
   if (byte == '\t') return TabStopWidth();
-  return IsPrintableAscii(byte) ? 1 : 0;
+  return IsPrintableAsciiByte(byte) ? 1 : 0;
 }
 
 // The width of one code point under a measuring mode. Surrogates need no rule: DecodeUtf8
@@ -159,6 +136,7 @@ void InitTextWidth(const Environment& env) {
 
 int TextWidth(std::string_view text) {
   if (text.size() == 1) return text[0] == '\t' ? TabStopWidth() : 1;
+  if (IsPrintableAscii(text)) return static_cast<int>(text.size());
   if (text.find(kEscape) == std::string_view::npos) return SumCodePointWidths(text);
   return SumWidthsWithoutEscapeSequences(text);
 }

@@ -19,10 +19,15 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 paths=(quotes zone tab gzip redirect)
 
+# A user that is not root maps itself to root in a namespace of its own; root needs none, and
+# could make none inside a chroot.
+namespaces=-nm
+((EUID == 0)) || namespaces=-rnm
+
 # sweep PATH SHARD: the allocations SHARD, SHARD + WORKERS, SHARD + 2 WORKERS ... of PATH.
 sweep() {
   local status=0
-  nice -n 10 unshare -rnm sh -c 'mount -t tmpfs tmpfs /tmp && ip link set lo up && exec "$@"' sh \
+  nice -n 10 unshare "$namespaces" sh -c 'mount -t tmpfs tmpfs /tmp && ip link set lo up && exec "$@"' sh \
     "$build/testing/allocation_sweep" "$build/frontend/quorvant_loopback" \
     "$build/testing/liballocation_failure_shim.so" "$build/loopback" \
     "$PWD/testing/answers/demo.json" "$port" "$1" "$2" 0 "$workers" >"$results/$1.$2" || status=$?

@@ -3,6 +3,9 @@
 #   tools/bench.sh     (QUORVANT_BENCH_RUNS=N for N paired runs of each pair, 11 by default)
 #   QUORVANT_PRESET=libressl tools/bench.sh   the program of that preset (after tools/third_party.sh),
 #                      without the micro-benchmarks, whose libraries Debian builds for libstdc++
+#   QUORVANT_BENCH_BEFORE=DIR tools/bench.sh   also pairs the program against the one of another
+#                      checkout DIR (the build before a change, say), built in DIR/build/bench for
+#                      the same stand-in and roots, at 25 and 100,000 quotes
 # A build of its own (build/bench) asks a stand-in for the bank on 127.0.0.1 and trusts the
 # program's roots plus the stand-in's test CA. Answers of 25, 10,000 and 100,000 quotes are
 # fetched and printed by quorvant and by curl (with jq and column for a table), A and B in turn;
@@ -45,6 +48,13 @@ if cmp -s "$bundle.new" "$bundle"; then rm "$bundle.new"; else mv "$bundle.new" 
 targets=(quorvant)
 [[ $micro == ON ]] && targets+=(text_width_bench table_bench json_decode_bench)
 nice cmake --build "$build" --target "${targets[@]}" >&2
+before=${QUORVANT_BENCH_BEFORE:-}
+if [[ -n $before ]]; then
+  before=$(cd "$before" && pwd)
+  (cd "$before" && nice cmake --preset "$preset" -B "$before/build/bench" -DQUORVANT_TESTS=OFF \
+    -DQUORVANT_BENCHMARKS=OFF -DQUORVANT_API_HOST="127.0.0.1:$port" -DQUORVANT_ROOT_BUNDLE="$bundle" >&2)
+  nice cmake --build "$before/build/bench" --target quorvant >&2
+fi
 runner=$build/bench_run
 if [[ ! -x $runner || tools/bench_run.cc -nt $runner ]]; then
   nice g++ -std=c++20 -O2 -Wall -Wextra -static -o "$runner" tools/bench_run.cc
@@ -133,6 +143,10 @@ for count in 25 10000 100000; do
   fi
   pair "quorvant vs curl \| jq \| column, $label quotes" "$runs" "$count" "$count" \
     "$quorvant" --vs "${curl_table[@]}"
+  if [[ -n $before && $count != 10000 ]]; then
+    pair "quorvant vs the program before, $label quotes" "$runs" "$count" "$count" \
+      "$quorvant" --vs "$before/build/bench/frontend/quorvant"
+  fi
 done
 stop_bank
 
@@ -140,7 +154,8 @@ echo "## Quorvant against curl, jq and column"
 echo
 echo "$(date '+%Y-%m-%d %H:%M %Z'), the $preset build, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)" \
   "at the end; medians of $runs paired runs (A and B in turn); peak memory is the largest" \
-  "resident set of the run's processes (with their sum for a pipeline)."
+  "resident set of the run's processes (with their sum for a pipeline); the spread is that of the" \
+  "paired time ratios."
 echo
 "${measure[@]}" table "$results"
 [[ $micro == ON ]] || exit 0

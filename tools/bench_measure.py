@@ -119,6 +119,8 @@ def measure_pair(runner, results, name, runs, min_a, min_b, words):
         "wall_a": statistics.median(wall_a),
         "wall_b": statistics.median(wall_b),
         "wall_ratio": statistics.median(x / y for x, y in zip(wall_a, wall_b)),
+        "wall_ratio_low": min(x / y for x, y in zip(wall_a, wall_b)),
+        "wall_ratio_high": max(x / y for x, y in zip(wall_a, wall_b)),
         "peak_a": statistics.median(peak_a),
         "peak_b": statistics.median(peak_b),
         "peak_ratio": statistics.median(x / y for x, y in zip(peak_a, peak_b)),
@@ -147,12 +149,13 @@ def memory(row, side):
 
 def print_table(results):
     rows = [json.loads(line) for line in Path(results).read_text(encoding="utf-8").splitlines()]
-    print("| pair (A vs B) | runs | time A | time B | A/B time | peak memory A | peak memory B "
-          "| A/B memory |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    print("| pair (A vs B) | runs | time A | time B | A/B time | spread | peak memory A "
+          "| peak memory B | A/B memory |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     for row in rows:
         print(f"| {row['name']} | {row['runs']} | {seconds(row['wall_a'])} "
-              f"| {seconds(row['wall_b'])} | {row['wall_ratio']:.2f} | {memory(row, 'a')} "
+              f"| {seconds(row['wall_b'])} | {row['wall_ratio']:.2f} "
+              f"| {row['wall_ratio_low']:.2f}-{row['wall_ratio_high']:.2f} | {memory(row, 'a')} "
               f"| {memory(row, 'b')} | {row['peak_ratio']:.2f} |")
 
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Shows the quote table on a machine without internet: a stand-in for the bank on 127.0.0.1
 # answers with 25 currencies, and the program built for it (quorvant_loopback, which trusts only
-# the stand-in's test CA) fetches and prints them. Arguments go to the program.
+# the stand-in's test CA) fetches and prints them. Arguments go to the program. It builds these
+# two alone and needs no registry once the program's packages are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/setup.sh
+tools/setup.sh demo
 build=build/${QUORVANT_PRESET:-default}
 # The port that quorvant_loopback is built to ask.
 port=$(sed -n 's/^QUORVANT_LOOPBACK_PORT:STRING=//p' "$build/CMakeCache.txt")
@@ -27,8 +28,7 @@ done
 # The program must not ask whatever else may hold the port.
 if [ ! -s "$ready" ]; then
   echo "demo: the stand-in bank did not start on 127.0.0.1:$port; if another program holds the" \
-    "port, configure another one: cmake --preset ${QUORVANT_PRESET:-default}" \
-    "-DQUORVANT_LOOPBACK_PORT=N" >&2
+    "port, choose another: QUORVANT_LOOPBACK_PORT=N tools/demo.sh" >&2
   exit 1
 fi
 # QUORVANT_RUN_UNDER names a program to run it under, such as valgrind with its options.

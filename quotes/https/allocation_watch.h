@@ -9,7 +9,8 @@ namespace quorvant {
 // libcurl and OpenSSL report an allocation that failed in words of their own, some of which say
 // something else (libcurl's CURLE_OUT_OF_MEMORY also stands for a head line beyond its limit).
 // The watch counts the failures that the program can see: every allocation libcurl makes, and
-// each error of OpenSSL's that names a failed allocation.
+// each error of OpenSSL's that names a failed allocation, as OpenSSL queues it and as libcurl
+// takes it off the queue (the watch defines ERR_get_error, which passes it on).
 
 // Gives back block, what an allocation of size bytes returned, counting it when it failed.
 // libcurl allocates through it (libcurl_global.cc).

@@ -11,6 +11,10 @@ namespace {
 // newer one.
 constexpr int kCurlTooLarge = 100;
 
+// libcurl's limit of a trailer line, and its words when a line passes it.
+constexpr std::size_t kMaxTrailerLineBytes = 4096;
+constexpr std::string_view kTrailerLineTooLong = "Out of memory in chunked-encoding";
+
 std::string Cause(const RequestFailure& failure) {
   if (!failure.reason.empty()) return failure.reason;
   // libcurl counts the time of this request alone, which after a redirect is what the earlier
@@ -21,11 +25,17 @@ std::string Cause(const RequestFailure& failure) {
            (failure.followed == 1 ? " redirect" : " redirects");
   }
   // libcurl reports a head line beyond its limit as running out of memory, from 8.6 on as a value
-  // too large.
+  // too large. (Its other limits of a head, in lines and bytes, lie beyond the client's.)
   if ((failure.code == CURLE_OUT_OF_MEMORY || failure.code == kCurlTooLarge) &&
       !failure.head_complete) {
     return "the answer's head has a line longer than libcurl accepts (" +
            std::to_string(CURL_MAX_HTTP_HEADER) + " bytes)";
+  }
+  // A trailer line beyond libcurl's limit, which it words as an allocation that failed there: the
+  // client has told such an allocation by the allocation watch before.
+  if (failure.head_complete && failure.curl_message == kTrailerLineTooLong) {
+    return "the answer's trailer has a line longer than libcurl accepts (" +
+           std::to_string(kMaxTrailerLineBytes) + " bytes)";
   }
   // Worded here: libcurl's words on a refused certificate changed with 8. Until libcurl has read
   // the verification's result it reports 1, which it keeps when its own check of the host name,

@@ -45,6 +45,9 @@ TEST(ExchangeErrorTest, NamesTheRequestUntilTheHeadHasArrived) {
       // Past the head, the body's reading failed.
       {{CURLE_WRITE_ERROR, "the body is too large", "", true, 0}, "the body is too large"},
       {{CURLE_OUT_OF_MEMORY, "", "Out of memory", true, 0}, "Out of memory"},
+      // libcurl's words on a trailer line beyond its limit (its code differs by version).
+      {{CURLE_RECV_ERROR, "", "Out of memory in chunked-encoding", true, 0},
+       "the answer's trailer has a line longer than libcurl accepts (4096 bytes)"},
       {{CURLE_OPERATION_TIMEDOUT, "", "timed out", true, 1},
        "the exchange's time limit of 5 seconds ran out after 1 redirect (client time limit "
        "exceeded while reading body)"},

@@ -50,6 +50,26 @@ std::string_view TrimOptionalWhiteSpace(std::string_view text) {
   return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
 
+// The head lines of one part of an answer so far: its heads, or its trailer.
+struct HeadPart {
+  const char* name;
+  std::size_t lines = 0;
+  std::size_t bytes = 0;
+
+  // Counts a line of size bytes; false once the part is past a limit.
+  bool Add(std::size_t size) {
+    ++lines;
+    bytes += size;
+    return lines <= kMaxHeadLines && bytes <= kMaxHeadBytes;
+  }
+  // Which limit the part passed.
+  std::string Excess() const {
+    return std::string("the answer's ") + name + " has more than " +
+           (lines > kMaxHeadLines ? std::to_string(kMaxHeadLines) + " lines"
+                                  : std::to_string(kMaxHeadBytes) + " bytes");
+  }
+};
+
 // What libcurl's callbacks learn of the answer to one request as it arrives.
 struct Reception {
   Reception(TrustStore* store, const BodyCap* cap, CURL* handle,
@@ -61,7 +81,9 @@ struct Reception {
   CURL* curl;
   std::chrono::steady_clock::time_point deadline;
   bool head_complete = false;  // the final answer's head has arrived
-  bool head_begun = false;     // a line of an answer's head has arrived
+  HeadPart head{"head"};
+  HeadPart trailer{"trailer"};
+  const HeadPart* too_large = nullptr;  // the part that passed a limit
   long status = 0;
   std::string location;  // empty when the answer has none
   // The Content-Encoding lines of the answer's head: only one that says "gzip" is inflated, so
@@ -83,8 +105,15 @@ struct Reception {
   }
 };
 
-void OnHeaderLineOf(Reception& reception, std::string_view line) {
-  reception.head_begun = true;
+// Takes in one head line; false once its part is past a limit.
+bool OnHeaderLineOf(Reception& reception, std::string_view line) {
+  // After the final head, libcurl hands on the lines of a chunked body's trailer.
+  HeadPart& part = reception.head_complete ? reception.trailer : reception.head;
+  if (!part.Add(line.size())) {
+    reception.too_large = &part;
+    return false;
+  }
+  if (reception.head_complete) return true;
   if (line.substr(0, 5) == "HTTP/") {  // the status line of another response head
     reception.encoding_lines = 0;
     reception.encoding.clear();
@@ -97,6 +126,7 @@ void OnHeaderLineOf(Reception& reception, std::string_view line) {
     ++reception.encoding_lines;
     reception.encoding = TrimOptionalWhiteSpace(line.substr(colon + 1));
   }
+  return true;
 }
 
 // libcurl's callbacks are C: no exception may leave them, and what they record when they fail is
@@ -118,8 +148,7 @@ CURLcode InstallTrustStore(CURL*, void* ssl_ctx, void* user) noexcept {
 std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& reception = *static_cast<Reception*>(user);
   try {
-    OnHeaderLineOf(reception, std::string_view(data, size * count));
-    return size * count;
+    return OnHeaderLineOf(reception, std::string_view(data, size * count)) ? size * count : 0;
   } catch (const std::bad_alloc&) {
     reception.out_of_memory = true;
   } catch (...) {
@@ -179,11 +208,14 @@ std::string LocationOf(CURL* curl) {
   return value;
 }
 
-// Whether this request set up a TLS connection of its own.
-bool Connected(CURL* curl) {
-  curl_off_t connected = 0;
-  curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &connected);
-  return connected > 0;
+// Whether this request had its TLS connection: one it set up, its handshake done, or one that
+// an earlier request left open.
+bool HadConnection(CURL* curl) {
+  curl_off_t handshake_done = 0;
+  curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshake_done);
+  long new_connections = 0;
+  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &new_connections);
+  return handshake_done > 0 || new_connections == 0;
 }
 
 // Whether a failed request ran out of memory, in whatever words libcurl and OpenSSL said it.
@@ -222,16 +254,16 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
   if (reception.head_complete) reception.location = LocationOf(curl);
   if (failure.code == CURLE_OK) return std::nullopt;
   // libcurl says CURLE_OUT_OF_MEMORY without a word of its own for a head line beyond its limit,
-  // which stops a head that has begun (or, as its first line, comes on a new connection), and
-  // also for some allocations of OpenSSL's that it makes before.
+  // which comes once the request has its connection, and also for some allocations of OpenSSL's
+  // in setting one up, which the watch does not see.
   const bool head_line_too_long = failure.code == CURLE_OUT_OF_MEMORY && !reception.head_complete &&
-                                  error_buffer[0] == '\0' &&
-                                  (reception.head_begun || Connected(curl));
+                                  error_buffer[0] == '\0' && HadConnection(curl);
   if (reception.out_of_memory || enomem || RanOutOfMemory(curl, failed_before) ||
       (failure.code == CURLE_OUT_OF_MEMORY && !head_line_too_long)) {
     throw std::bad_alloc();
   }
   if (reception.callback_error != nullptr) failure.reason = reception.callback_error;
+  if (reception.too_large != nullptr) failure.reason = reception.too_large->Excess();
   failure.curl_message = error_buffer;
   failure.head_complete = reception.head_complete;
   curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &failure.verify_result);
@@ -293,7 +325,11 @@ HttpsClient::HttpsClient(std::string_view roots, BodyCap body_cap)
     return;
   }
   CurlOptions options(curl);
-  options.Set(CURLOPT_NOSIGNAL, 1L)
+  options
+      .Set(CURLOPT_NOSIGNAL, 1L)
+      // A lookup still running when the time limit ends the exchange is left to its thread,
+      // which the cleanup would otherwise wait for, however long the resolver takes.
+      .Set(CURLOPT_QUICK_EXIT, 1L)
       .Set(CURLOPT_ERRORBUFFER, error_buffer_)
       .Set(CURLOPT_PROTOCOLS_STR, "https")
       .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,17 @@ struct HttpsResponse {
   std::optional<std::string> error;  // set when the exchange failed; body is then empty
 };
 
-// One limit covers the whole exchange: every redirect hop and the reading of the body.
+// One limit covers the whole exchange: the name lookup, every redirect hop and the reading of the
+// body.
 inline constexpr std::chrono::seconds kExchangeTimeLimit{5};
+
+// What the client accepts of the head lines of one request's answer, counted apart for its heads
+// (informational ones included) and for a chunked body's trailer. They lie below what libcurl
+// itself refuses (300 KiB of head, of which a line may take 100 KiB; 5000 lines in 8.17), so an
+// answer past them is refused in the client's words under every libcurl, and libcurl, which
+// keeps every line, keeps no more.
+inline constexpr std::size_t kMaxHeadLines = 1'000;
+inline constexpr std::size_t kMaxHeadBytes = std::size_t{200} << 10;
 
 // An HTTPS/1.1 client that trusts only the roots it is given and never goes through a proxy.
 // It keeps its connection for the next exchange.

@@ -21,6 +21,7 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Optional;
 using ::testing::StartsWith;
+using ::testing::StrCaseEq;
 using namespace std::chrono_literals;
 
 constexpr char kBody[] = R"({"code":0})";
@@ -153,7 +154,7 @@ TEST(HttpsClientCertificateTest, RefusesAHostNamedOnlyInTheSubjectsCommonName) {
 
 // A trusted certificate for another host is refused by libcurl's check of the name, after the
 // handshake, in libcurl's words: they say which name did not match, and libcurl 8 calls an IP
-// address one.
+// address one ("ipv4 address", "IPv4 address" in 8.22).
 TEST(HttpsClientCertificateTest, SaysWhichHostTheCertificateDoesNotName) {
   const struct {
     std::string subject_alt_names;
@@ -176,7 +177,7 @@ TEST(HttpsClientCertificateTest, SaysWhichHostTheCertificateDoesNotName) {
     const std::string quoted_host = " '" + c.host + "'";
     EXPECT_THAT(client.PostEmpty(url, {}).error,
                 Optional(AnyOf(refused + "host name" + quoted_host,
-                               refused + c.target_in_curl_8 + quoted_host)))
+                               StrCaseEq(refused + c.target_in_curl_8 + quoted_host))))
         << c.subject_alt_names;
     EXPECT_TRUE(server.requests().empty());
   }

@@ -179,10 +179,13 @@ bool TrustStore::InstallInto(SSL_CTX* context) {
 }
 
 void TrustStore::AddRootsNamed(X509_NAME* name) {
-  // OpenSSL gives 0 for a hash it could not compute, and a real one is 0 for one name in 2^32.
+  // OpenSSL gives 0 for a hash it could not compute, for want of memory, and a real one is 0 for
+  // one name in 2^32, which a peer can find: the C library's ENOMEM tells the failure.
+  errno = 0;
   const unsigned long hash = X509_NAME_hash(name);
+  if (hash == 0 && errno == ENOMEM) throw std::bad_alloc();
   X509_STORE* store = get();
-  if (hash == 0 || store == nullptr) throw std::bad_alloc();
+  if (store == nullptr) throw std::bad_alloc();
   if (!hashes_added_.insert(hash).second) return;
   ERR_set_mark();  // a root that does not decode is no error of the caller's
   try {
