@@ -344,6 +344,7 @@ TEST(QuorvantEndToEndTest, AnUnreachableBankIsReportedAsAFailedPost) {
   EXPECT_TRUE(run.err.ends_with("\r\n"));
 }
 
+#ifdef QUORVANT_TLS_HANG_SHIM
 // "YYYY/MM/DD hh:mm:ss" in Shanghai's time (UTC+8 all year) of when.
 std::string ShanghaiStamp(std::time_t when) {
   when += std::time_t{8} * 3600;
@@ -352,6 +353,7 @@ std::string ShanghaiStamp(std::time_t when) {
   char stamp[32];
   return {stamp, std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &fields)};
 }
+#endif
 
 // A run that something holds for good, here at its first TLS call, ends itself at its deadline:
 // one error line in the local time, status 1, nothing on standard output.
