@@ -20,6 +20,7 @@
 
 #include "quotes/latest_body_decoder.h"
 #include "quotes/quote_records.h"
+#include "report/print_table.h"
 
 namespace quorvant {
 namespace {
@@ -73,9 +74,11 @@ void Report(benchmark::State& state, std::size_t quotes) {
 // The program's own path: input preparation, key folding, limits and checks included.
 void BM_ProgramDecoder(benchmark::State& state) {
   std::size_t quotes = 0;
+  const QuoteTableShape table = QuoteTableShapeOf();
   for (auto _ : state) {
     MadeTexts made;
-    DecodedLatestBody decoded = DecodeLatestBody(answer, made);
+    DecodedLatestBody decoded =
+        DecodeLatestBody(answer, made, table, *std::pmr::new_delete_resource());
     if (decoded.error) {
       state.SkipWithError(decoded.error->c_str());
       return;
@@ -292,7 +295,8 @@ int main(int argc, char** argv) {
   }
   quorvant::answer = text.str();
   quorvant::MadeTexts made;
-  const quorvant::DecodedLatestBody decoded = quorvant::DecodeLatestBody(quorvant::answer, made);
+  const quorvant::DecodedLatestBody decoded = quorvant::DecodeLatestBody(
+      quorvant::answer, made, quorvant::QuoteTableShapeOf(), *std::pmr::new_delete_resource());
   if (decoded.error) {
     std::cerr << "json_decode_bench: " << *decoded.error << "\n";
     return 1;

@@ -52,7 +52,7 @@ void BM_DrawQuoteTable(benchmark::State& state) {
   DiscardStream out;
 
   for (auto _ : state) {
-    TextTable table(out);
+    TextTable table(out, *std::pmr::new_delete_resource());
     table.DefineHeader(headings);
     table.SetFrame(FrameSettings{}, GlyphsForStyle(1));
     table.ApplySettings(update);

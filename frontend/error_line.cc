@@ -8,16 +8,28 @@
 #include <cstring>
 #include <new>
 
-#include "textwidth/char_data.h"
-#include "textwidth/utf8.h"
+#include "text/char_data.h"
+#include "text/escaping.h"
 
 namespace quorvant {
 namespace {
 
-void AppendEscape(std::string& out, const char* prefix, int digits, unsigned value) {
-  char escape[8];
-  std::snprintf(escape, sizeof escape, "%s%0*x", prefix, digits, value);
-  out += escape;
+// What OneTerminalLine writes otherwise: tabs, line feeds, carriage returns, controls, invalid
+// bytes and bidirectional formatting.
+bool IsEscapedOnTheLine(const TextCharacter& character) {
+  const char32_t c = character.code_point;
+  return character.invalid || IsControlCharacter(c) || IsBidiFormatting(c);
+}
+
+void AppendLineEscape(std::string& out, const TextCharacter& character) {
+  const char32_t c = character.code_point;
+  if (c == '\t' || c == '\n' || c == '\r') {
+    out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+  } else if (character.invalid || c <= 0x7F) {
+    AppendHexEscape(out, 'x', 2, static_cast<unsigned char>(character.bytes.front()));
+  } else {
+    AppendHexEscape(out, 'u', 4, static_cast<unsigned>(c));
+  }
 }
 
 constexpr char kRetrievalFailed[] = "获取工商银行牌价错误：";
@@ -68,20 +80,9 @@ std::tm LocalTimeNow() {
 std::string OneTerminalLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    const char32_t c = decoded.code_point;
-    if (c == '\t' || c == '\n' || c == '\r') {
-      out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
-    } else if (IsInvalidByte(decoded) || (IsControlCharacter(c) && c <= 0x7F)) {
-      AppendEscape(out, "\\x", 2, static_cast<unsigned char>(text[pos]));
-    } else if (IsControlCharacter(c) || IsBidiFormatting(c)) {
-      AppendEscape(out, "\\u", 4, static_cast<unsigned>(c));
-    } else {
-      out.append(text, pos, decoded.length);
-    }
-    pos += decoded.length;
-  }
+  WalkEscaping(
+      text, IsEscapedOnTheLine, [&](std::string_view piece) { out += piece; },
+      [&](const TextCharacter& character) { AppendLineEscape(out, character); });
   return out;
 }
 

@@ -22,6 +22,7 @@
 #include "frontend/run.h"
 #include "quotes/https/trust_store.h"
 #include "quotes/quote_client.h"
+#include "report/print_table.h"
 #include "testing/scoped_environment.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
@@ -142,10 +143,10 @@ class HostileBankTest : public ::testing::Test {
                            const std::string& ca_pem, const Environment& env) {
     MemoryStream err;
     const std::string roots = EmbeddableRoots(ca_pem);
-    const QuoteSource retrieve_quotes = [&] {
-      QuoteClient client(
-          QuoteClientConfig{"127.0.0.1:" + std::to_string(server.port()), "www.bank.test", roots});
-      return GetLatest(client);
+    const QuoteSource retrieve_quotes = [&](std::pmr::memory_resource& memory) {
+      QuoteClient client(QuoteClientConfig{"127.0.0.1:" + std::to_string(server.port()),
+                                           "www.bank.test", roots, nullptr, QuoteTableShapeOf()});
+      return GetLatest(client, memory);
     };
     RunResult run;
     ResetPeakResident();

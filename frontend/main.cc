@@ -9,6 +9,7 @@
 #include "frontend/restrictions.h"
 #include "frontend/run.h"
 #include "quotes/quote_client.h"
+#include "report/print_table.h"
 
 // Not every unistd.h declares it (OpenBSD's does not).
 extern char** environ;
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
                                 EnvironmentFrom(environ), out, err};
     const AuthorContacts contacts{QUORVANT_AUTHOR_URL, QUORVANT_AUTHOR_QQ, QUORVANT_AUTHOR_EMAIL};
     // The client is built on the call: a run that never retrieves never builds it.
-    const QuoteSource retrieve_quotes = [] {
+    const QuoteSource retrieve_quotes = [](std::pmr::memory_resource& memory) {
       // The deadline covers the retrieval alone: a run that prints the banner or the usage is
       // never cut, however slowly they are read.
       ArmRunDeadline();
@@ -40,8 +41,9 @@ int main(int argc, char** argv) {
                                            [] {
                                              DisarmRunDeadline();
                                              RestrictAfterExchange();
-                                           }});
-      return GetLatest(client);
+                                           },
+                                           QuoteTableShapeOf()});
+      return GetLatest(client, memory);
     };
     return RunQuorvant(invocation, contacts, retrieve_quotes);
   } catch (const std::bad_alloc&) {

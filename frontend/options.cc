@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "textwidth/quoted_text.h"
+#include "text/quoted_text.h"
 
 namespace quorvant {
 namespace {

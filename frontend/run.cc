@@ -7,8 +7,8 @@
 
 #include "frontend/error_line.h"
 #include "frontend/options.h"
+#include "quotes/answer_envelope.h"
 #include "report/print_table.h"
-#include "textwidth/memory_budget.h"
 #include "textwidth/text_width.h"
 
 namespace quorvant {
@@ -28,7 +28,7 @@ int OutputStatus(const Invocation& invocation, const std::string& program_name) 
 }
 
 int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
-            const QuoteSource& retrieve_quotes) {
+            const QuoteSource& retrieve_quotes, std::pmr::memory_resource& answer_memory) {
   const ParsedOptions options = ParseOptions(invocation.args);
   const std::string program_name = invocation.args.empty() ? "" : invocation.args.front();
   switch (options.outcome) {
@@ -46,12 +46,12 @@ int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
     AuthorInformation(invocation.out, contacts);
     return OutputStatus(invocation, program_name);
   }
-  LatestQuotes latest = retrieve_quotes();
+  LatestQuotes latest = retrieve_quotes(answer_memory);
   if (latest.error) {
     WriteErrorLine(invocation.err, *latest.error);
     return 1;  // a failed retrieval must not look like success to a script
   }
-  PrintTable(invocation.out, latest);
+  PrintTable(invocation.out, latest, answer_memory);
   return OutputStatus(invocation, program_name);
 }
 
@@ -59,13 +59,12 @@ int RunFlow(const Invocation& invocation, const AuthorContacts& contacts,
 
 int RunQuorvant(const Invocation& invocation, const AuthorContacts& contacts,
                 const QuoteSource& retrieve_quotes) {
-  // Whatever the run makes of the answer draws from one budget, and is freed before the budget
-  // ends.
+  // Whatever the run makes of the answer draws from one budget, given to each that draws on it, and
+  // is freed before the budget ends.
   MemoryBudget budget(kAnswerBudgetBytes);
-  const ScopedDefaultResource answer_memory(budget);
   try {
     InitTextWidth(invocation.env);
-    return RunFlow(invocation, contacts, retrieve_quotes);
+    return RunFlow(invocation, contacts, retrieve_quotes, budget);
   } catch (const AnswerTooLarge& refused) {
     // The table takes all its memory before it writes a line, so there is nothing to take back.
     invocation.out.Drop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@ struct Invocation {
 };
 
 // The quote retrieval of one run: called at most once, and not at all for help, an option error
-// or the banner.
-using QuoteSource = std::function<LatestQuotes()>;
+// or the banner, with the memory that the quotes are to draw on (the answer's budget).
+using QuoteSource = std::function<LatestQuotes(std::pmr::memory_resource& memory)>;
 
 // Runs the program once and returns the exit status: 0 after the banner, the report or a help
 // request; 1 after a failed retrieval, an answer that needs more than its memory budget, a failed

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "textwidth/memory_budget.h"
+#include "quotes/answer_envelope.h"
 
 namespace quorvant {
 namespace {
@@ -29,7 +29,7 @@ RunResult RunWith(std::vector<std::string> args, LatestQuotes answer) {
   MemoryStream out;
   MemoryStream err;
   args.insert(args.begin(), "quorvant");
-  const QuoteSource retrieve_quotes = [&] {
+  const QuoteSource retrieve_quotes = [&](std::pmr::memory_resource&) {
     ++run.retrievals;
     return answer;
   };
@@ -96,7 +96,7 @@ RunResult RunWritingTo(int fd, const std::vector<std::string>& args, std::size_t
   RunResult run;
   FileDescriptorStream out(fd, buffer_size);
   MemoryStream err;
-  const QuoteSource retrieve_quotes = [] { return LatestQuotes{}; };
+  const QuoteSource retrieve_quotes = [](std::pmr::memory_resource&) { return LatestQuotes{}; };
   run.status = RunQuorvant({args, {}, out, err}, kContacts, retrieve_quotes);
   run.err = err.text();
   return run;
@@ -135,7 +135,7 @@ TEST(RunQuorvantTest, RunningOutOfMemoryOrPastTheBudgetEndsWithOneErrorLineAndDr
     std::string message;
   } cases[] = {
       {[] { throw std::bad_alloc(); }, "out of memory"},
-      {[] { throw AnswerTooLarge(kAnswerBudgetBytes); },
+      {[] { throw AnswerTooLarge::BudgetExceeded(kAnswerBudgetBytes); },
        "the answer is too large: decoding and drawing it would take more than 100 MiB of memory"},
   };
   for (const auto& c : cases) {
@@ -144,7 +144,7 @@ TEST(RunQuorvantTest, RunningOutOfMemoryOrPastTheBudgetEndsWithOneErrorLineAndDr
     MemoryStream err;
     {
       FileDescriptorStream out(ends[1], std::size_t{1} << 16);
-      const QuoteSource retrieve_quotes = [&]() -> LatestQuotes {
+      const QuoteSource retrieve_quotes = [&](std::pmr::memory_resource&) -> LatestQuotes {
         out.Write("+------+ the table had begun\n");
         c.fail();
         return {};
@@ -165,13 +165,13 @@ TEST(RunQuorvantTest, RunningOutOfMemoryOrPastTheBudgetEndsWithOneErrorLineAndDr
 // line and writes nothing of the table.
 TEST(RunQuorvantTest, AnAnswerPastItsMemoryBudgetEndsWithOneErrorLineAndNothingWritten) {
   const std::vector<QuoteSource> sources = {
-      []() -> LatestQuotes {
-        std::pmr::vector<char> decoded(kAnswerBudgetBytes + 1);
+      [](std::pmr::memory_resource& memory) -> LatestQuotes {
+        std::pmr::vector<char> decoded(kAnswerBudgetBytes + 1, &memory);
         return {};
       },
       // Quotes that fit the budget, whose table does not.
-      [] {
-        LatestQuotes latest;
+      [](std::pmr::memory_resource& memory) {
+        LatestQuotes latest{std::pmr::vector<GetLatestData>(&memory), std::nullopt};
         latest.data.resize(kAnswerBudgetBytes / 2 / sizeof(GetLatestData));
         return latest;
       },

@@ -8,18 +8,18 @@
 
 #include "fuzz/fuzz_support.h"
 #include "output/output_stream.h"
+#include "quotes/answer_envelope.h"
 #include "quotes/latest_body_decoder.h"
 #include "report/print_table.h"
-#include "textwidth/memory_budget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using quorvant::fuzz::Require;
   quorvant::fuzz::UseWidthMode(false);
   quorvant::MemoryBudget budget(quorvant::kAnswerBudgetBytes);
-  const quorvant::ScopedDefaultResource answer_memory(budget);
-  const auto texts = std::make_shared<quorvant::QuoteTexts>();
-  texts->body = quorvant::fuzz::AsText(data, size);
-  quorvant::DecodedLatestBody decoded = quorvant::DecodeLatestBody(texts->body, texts->made);
+  const auto texts = std::make_shared<quorvant::QuoteTexts>(
+      std::string(quorvant::fuzz::AsText(data, size)), &budget);
+  quorvant::DecodedLatestBody decoded =
+      quorvant::DecodeLatestBody(texts->body, texts->made, quorvant::QuoteTableShapeOf(), budget);
   if (decoded.error) {
     Require(!decoded.error->empty(), "an error says what went wrong");
     const quorvant::GetLatestBody& body = decoded.body;
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   quorvant::MemoryStream out;
-  quorvant::PrintTable(out, {std::move(decoded.body.Data), std::nullopt, texts});
+  quorvant::PrintTable(out, {std::move(decoded.body.Data), std::nullopt, texts}, budget);
   Require(out.text().ends_with("为准。\n"), "the quotes are drawn, the notes last");
   return 0;
 }

@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   quorvant::fuzz::UseWidthMode(data[0] % 2 == 1);
   quorvant::MemoryStream out;
-  quorvant::PrintTable(out, Records(quorvant::fuzz::AsText(data + 1, size - 1)));
+  quorvant::PrintTable(out, Records(quorvant::fuzz::AsText(data + 1, size - 1)),
+                       *std::pmr::new_delete_resource());
   const std::string& text = out.text();
 
   Require(text.ends_with('\n'), "the report ends with a line feed");

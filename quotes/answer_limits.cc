@@ -3,35 +3,30 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "textwidth/terminal_safe_text.h"
-#include "textwidth/utf8.h"
+#include "text/terminal_safe_text.h"
+#include "text/utf8.h"
 
 namespace quorvant {
-namespace {
 
-// What every line may hold besides the texts: the frame and padding around seven cells
-// ("| " + 6 x " | " + " |"), the space between publication date and time, and room for the
-// headings (84 bytes), which can widen a column beyond its texts.
-constexpr std::uint64_t kLineFixedBytes = 22 + 1 + 84;
-// Besides the quotes' lines: the header's line and the top, header and bottom rules.
-constexpr std::uint64_t kOtherLines = 4;
+AnswerLimits::AnswerLimits(const QuoteTableShape& table)
+    : shown_count_(std::min(table.shown_fields.size(), kFields)),
+      other_lines_(table.other_lines),
+      line_bytes_(table.line_fixed_bytes) {
+  std::copy_n(table.shown_fields.begin(), shown_count_, shown_.begin());
+}
 
-std::string TooLarge(const std::string& what) { return "the answer is too large: " + what; }
+std::size_t AnswerLimits::SlotOf(QuoteText GetLatestData::*field) const {
+  const auto shown = std::find(shown_.begin(), shown_.begin() + shown_count_, field);
+  return shown == shown_.begin() + shown_count_ ? kHidden : shown - shown_.begin();
+}
 
-std::string Mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
-}  // namespace
-
-AnswerLimits::AnswerLimits() : line_bytes_(kLineFixedBytes) {}
-
-std::optional<std::string> AnswerLimits::AddQuote() {
-  if (quotes_ == kMaxQuotes) return TooLarge("more than " + std::to_string(kMaxQuotes) + " quotes");
+std::optional<AnswerTooLarge> AnswerLimits::AddQuote() {
+  if (quotes_ == kMaxQuotes) return AnswerTooLarge::MoreQuotesThan(kMaxQuotes);
   ++quotes_;
   return CheckTable();
 }
 
-std::optional<std::string> AnswerLimits::AddText(std::size_t field, bool shown,
-                                                 std::string_view text) {
+std::optional<AnswerTooLarge> AnswerLimits::AddText(std::size_t slot, std::string_view text) {
   // Nearly every text is printable ASCII, which weighs its bytes. Otherwise tabs and line feeds
   // stay in the safe text, each as one byte, and each invalid byte becomes the three of U+FFFD
   // before it is made safe.
@@ -50,13 +45,12 @@ std::optional<std::string> AnswerLimits::AddText(std::size_t field, bool shown,
   }
   text_weight_ += weight;
   if (text_weight_ > kMaxQuoteTextWeight) {
-    return TooLarge("its quote texts exceed " + Mebibytes(kMaxQuoteTextWeight) +
-                    " as the table would hold them");
+    return AnswerTooLarge::QuoteTextsExceed(kMaxQuoteTextWeight);
   }
-  if (!shown) return std::nullopt;
+  if (slot == kHidden) return std::nullopt;
   line_feeds_ += line_feeds;
-  bool widened = Widen(widest_[field], weight);
-  if (!plain) widened |= Widen(widest_narrower_[field], weight);
+  bool widened = Widen(widest_[slot], weight);
+  if (!plain) widened |= Widen(widest_narrower_[slot], weight);
   // The table grows with a wider line or more lines only.
   return widened || line_feeds > 0 ? CheckTable() : std::nullopt;
 }
@@ -68,11 +62,11 @@ bool AnswerLimits::Widen(std::uint64_t& widest, std::uint64_t weight) {
   return true;
 }
 
-std::optional<std::string> AnswerLimits::CheckTable() const {
+std::optional<AnswerTooLarge> AnswerLimits::CheckTable() const {
   // Divided, not multiplied: the product of a wide line and many lines may pass any width.
-  const std::uint64_t lines = kOtherLines + quotes_ + line_feeds_;
-  if (line_bytes_ <= kMaxTableBytes / lines) return std::nullopt;
-  return TooLarge("its table would exceed " + Mebibytes(kMaxTableBytes));
+  const std::uint64_t lines = other_lines_ + quotes_ + line_feeds_;
+  if (lines == 0 || line_bytes_ <= kMaxTableBytes / lines) return std::nullopt;
+  return AnswerTooLarge::TableWouldExceed(kMaxTableBytes);
 }
 
 }  // namespace quorvant

@@ -4,8 +4,8 @@
 
 #include <cctype>
 
-#include "textwidth/quoted_text.h"
-#include "textwidth/utf8.h"
+#include "text/quoted_text.h"
+#include "text/utf8.h"
 
 namespace quorvant {
 namespace {

@@ -3,6 +3,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -14,8 +15,8 @@
 #include "quotes/https/huge_pages.h"
 #include "quotes/json_syntax_error.h"
 #include "quotes/reader_input.h"
-#include "textwidth/quoted_text.h"
-#include "textwidth/utf8.h"
+#include "text/quoted_text.h"
+#include "text/utf8.h"
 
 namespace quorvant {
 namespace {
@@ -23,20 +24,19 @@ namespace {
 struct TextField {
   std::string_view key;
   QuoteText GetLatestData::*member;
-  bool shown;  // in the quote table
 };
 
-constexpr TextField kQuoteFields[AnswerLimits::kFields] = {
-    {"currencyType", &GetLatestData::CurrencyType, false},
-    {"currencyCHName", &GetLatestData::CurrencyCHName, true},
-    {"currencyENName", &GetLatestData::CurrencyENName, true},
-    {"reference", &GetLatestData::Reference, false},
-    {"foreignBuy", &GetLatestData::ForeignBuy, true},
-    {"foreignSell", &GetLatestData::ForeignSell, true},
-    {"cashBuy", &GetLatestData::CashBuy, true},
-    {"cashSell", &GetLatestData::CashSell, true},
-    {"publishDate", &GetLatestData::PublishDate, true},
-    {"publishTime", &GetLatestData::PublishTime, true},
+constexpr TextField kQuoteFields[] = {
+    {"currencyType", &GetLatestData::CurrencyType},
+    {"currencyCHName", &GetLatestData::CurrencyCHName},
+    {"currencyENName", &GetLatestData::CurrencyENName},
+    {"reference", &GetLatestData::Reference},
+    {"foreignBuy", &GetLatestData::ForeignBuy},
+    {"foreignSell", &GetLatestData::ForeignSell},
+    {"cashBuy", &GetLatestData::CashBuy},
+    {"cashSell", &GetLatestData::CashSell},
+    {"publishDate", &GetLatestData::PublishDate},
+    {"publishTime", &GetLatestData::PublishTime},
 };
 
 // Simple case folding of one code point, as far as it matters for our keys, which are all
@@ -63,14 +63,18 @@ bool KeyMatches(std::string_view key, std::string_view field_key) {
   return pos == key.size();
 }
 
-// The memory of RapidJSON's stack, which holds the arrays and objects open, from the default memory
-// resource. RapidJSON frees a block without its size, so each block begins with a header that
-// keeps it and the resource; a failure throws, as RapidJSON uses what it is given unchecked.
+// The memory of RapidJSON's stack, which holds the arrays and objects open, from the memory the
+// decoder is given. RapidJSON frees a block without its size, so each block begins with a header
+// that keeps it and the resource; a failure throws, as RapidJSON uses what it is given unchecked.
 class ParserStackAllocator {
  public:
+  // RapidJSON names a default allocator in code it never runs when it is given one.
+  ParserStackAllocator() = default;
+  explicit ParserStackAllocator(std::pmr::memory_resource& memory) : memory_(&memory) {}
+
   void* Malloc(std::size_t size) {
     if (size == 0) return nullptr;
-    std::pmr::memory_resource* resource = std::pmr::get_default_resource();
+    std::pmr::memory_resource* resource = memory_;
     auto* header = static_cast<Header*>(resource->allocate(sizeof(Header) + size));
     *header = {size, resource};
     return header + 1;
@@ -92,18 +96,29 @@ class ParserStackAllocator {
     std::size_t size;
     std::pmr::memory_resource* resource;
   };
+
+  std::pmr::memory_resource* memory_ = std::pmr::new_delete_resource();
 };
 
 // Fills a GetLatestBody from RapidJSON's events, keeping the first type mismatch.
 class LatestBodyHandler
     : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LatestBodyHandler> {
  public:
-  LatestBodyHandler(const ReaderInput& stream, std::string_view json, MadeTexts& made)
-      : stream_(stream), json_(json), made_(made) {}
+  LatestBodyHandler(const ReaderInput& stream, std::string_view json, MadeTexts& made,
+                    const QuoteTableShape& table, std::pmr::memory_resource& memory)
+      : body{0, std::pmr::string(&memory), std::pmr::vector<GetLatestData>(&memory)},
+        stream_(stream),
+        json_(json),
+        made_(made),
+        limits_(table) {
+    for (std::size_t i = 0; i < std::size(kQuoteFields); ++i) {
+      slots_[i] = limits_.SlotOf(kQuoteFields[i].member);
+    }
+  }
 
   GetLatestBody body;
   std::optional<std::string> mismatch;
-  std::optional<std::string> too_large;
+  std::optional<AnswerTooLarge> too_large;
   bool too_deep = false;
 
   bool Null() { return Value(Kind::kNull); }
@@ -238,7 +253,7 @@ class LatestBodyHandler
       if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
     } else if (kind == Kind::kString) {
       const auto field = static_cast<std::size_t>(quote_field_ - kQuoteFields);
-      if (!Within(limits_.AddText(field, quote_field_->shown, text_))) return false;
+      if (!Within(limits_.AddText(slots_[field], text_))) return false;
       QuoteText& value = body.Data.back().*(quote_field_->member);
       // A key that comes again replaces its value: a copy made for the one before is of no use.
       made_.TakeBack(TextOf(value, json_, made_));
@@ -297,7 +312,7 @@ class LatestBodyHandler
   }
 
   // Stops the reading at once: a limit outranks every error that may follow.
-  bool Within(std::optional<std::string> exceeded) {
+  bool Within(std::optional<AnswerTooLarge> exceeded) {
     too_large = std::move(exceeded);
     return !too_large;
   }
@@ -339,6 +354,7 @@ class LatestBodyHandler
   std::string_view number_;  // the last number met, in the answer
   std::string_view text_;    // the last string met, in the answer or the stream's
   AnswerLimits limits_;
+  std::array<std::size_t, std::size(kQuoteFields)> slots_{};  // each field's slot in the limits
 };
 
 using LatestBodyReader =
@@ -358,16 +374,18 @@ inline void quorvant::LatestBodyReader::ScanCopyUnescapedString(quorvant::Reader
 
 namespace quorvant {
 
-DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made) {
-  ReaderInput stream(json);
-  LatestBodyHandler handler(stream, json, made);
-  ParserStackAllocator allocator;
+DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
+                                   const QuoteTableShape& table,
+                                   std::pmr::memory_resource& memory) {
+  ReaderInput stream(json, &memory);
+  LatestBodyHandler handler(stream, json, made, table, memory);
+  ParserStackAllocator allocator(memory);
   LatestBodyReader reader(&allocator);
   // Iterative: nesting takes room on RapidJSON's stack, not on the thread's.
   const rapidjson::ParseResult result =
       reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag |
                    rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
-  if (handler.too_large) return {{}, handler.too_large};
+  if (handler.too_large) return {{}, handler.too_large->what()};
   if (handler.too_deep) return {{}, JsonNestingErrorText(json, result.Offset())};
   if (result.IsError()) return {{}, JsonSyntaxErrorText(json, result.Code(), result.Offset())};
   // RapidJSON takes a NUL byte for the end of the input: one after the value is an error.

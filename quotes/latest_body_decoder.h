@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,10 @@ struct DecodedLatestBody {
 // value of the wrong kind fails the decoding once the whole text has been checked, in one pass
 // over json. A quote text refers into json where it stands there as it is, which is nearly always,
 // and otherwise to a text added to made, beyond json's end (TextOf finds either): both must
-// outlive the quotes. A text is weighed against the answer's limits before any copy of it is made.
-// The quotes, made's texts, the reader's stack and a text with escapes while it is read draw from
-// the default memory resource, which may refuse them (AnswerTooLarge, thrown).
-DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made);
+// outlive the quotes. A text is weighed against the answer's limits, for a table of that shape,
+// before any copy of it is made. The quotes, the reader's stack and a text with escapes while it is
+// read draw on memory, which may refuse them (AnswerTooLarge, thrown); made's texts on made's own.
+DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
+                                   const QuoteTableShape& table, std::pmr::memory_resource& memory);
 
 }  // namespace quorvant

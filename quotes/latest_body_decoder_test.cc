@@ -25,7 +25,9 @@ using namespace std::string_view_literals;
 // The texts that decoding makes, kept for the whole test run so that every quote stays valid.
 MadeTexts made_texts;
 
-DecodedLatestBody Decode(std::string_view json) { return DecodeLatestBody(json, made_texts); }
+DecodedLatestBody Decode(std::string_view json) {
+  return DecodeLatestBody(json, made_texts, {}, *std::pmr::new_delete_resource());
+}
 
 // A quote's texts, in the order of its fields.
 using QuoteFields = std::array<std::string_view, 10>;
@@ -152,7 +154,8 @@ TEST(DecodeLatestBodyTest, TextsThatStandAsTheyAreReferIntoTheAnswer) {
       R"({"data":[{"cashBuy":"712.85","cashSell":"7\u0031","currencyCHName":"a)"
       "\x80"
       R"("}]})";
-  const DecodedLatestBody decoded = DecodeLatestBody(json, made);
+  const DecodedLatestBody decoded =
+      DecodeLatestBody(json, made, {}, *std::pmr::new_delete_resource());
   ASSERT_FALSE(decoded.error) << *decoded.error;
   const QuoteFields quote = TextsOf(decoded.body.Data.at(0), json, made);
   EXPECT_EQ(quote[6].data(), json.data() + json.find("712.85"));
@@ -170,7 +173,8 @@ TEST(DecodeLatestBodyTest, AKeyThatComesAgainKeepsNoCopyOfTheValueBefore) {
                            R"(","cashBuy":"\u0031","cashBuy":")"
                            "\xff\xff"
                            R"(","CASHBUY":"a\t","cashSell":"x"}]})";
-  const DecodedLatestBody decoded = DecodeLatestBody(json, made);
+  const DecodedLatestBody decoded =
+      DecodeLatestBody(json, made, {}, *std::pmr::new_delete_resource());
   ASSERT_FALSE(decoded.error) << *decoded.error;
   const QuoteFields quote = TextsOf(decoded.body.Data.at(0), json, made);
   EXPECT_EQ(quote[6], "a\t");

@@ -41,12 +41,12 @@ TEST(OutOfMemoryTest, LeavesTheClientWhole) {
   for (long succeeding = 0;; ++succeeding) {
     allocations_left = succeeding;
     try {
-      GetLatest(client);
+      GetLatest(client, *std::pmr::new_delete_resource());
     } catch (const std::bad_alloc&) {
     }
     const bool failed = allocations_left == 0;
     allocations_left = -1;
-    const LatestQuotes next = GetLatest(client);
+    const LatestQuotes next = GetLatest(client, *std::pmr::new_delete_resource());
     ASSERT_EQ(next.error, std::nullopt) << "after " << succeeding << " allocations";
     ASSERT_EQ(next.data.size(), 1u);
     if (!failed) break;  // the exchange needed no more

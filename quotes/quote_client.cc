@@ -3,9 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "quotes/answer_envelope.h"
 #include "quotes/https/https_client.h"
 #include "quotes/latest_body_decoder.h"
-#include "textwidth/quoted_text.h"
+#include "text/quoted_text.h"
 
 namespace quorvant {
 namespace {
@@ -43,19 +44,22 @@ LatestQuotes Failure(std::string error) { return {{}, std::move(error)}; }
 }  // namespace
 
 QuoteClient::QuoteClient(const QuoteClientConfig& config)
-    : config_(config), https_(std::make_unique<HttpsClient>(config.roots)) {}
+    : config_(config),
+      https_(std::make_unique<HttpsClient>(
+          config.roots,
+          BodyCap{kMaxBodyBytes, AnswerTooLarge::BodyExceeds(kMaxBodyBytes).what()})) {}
 
 QuoteClient::~QuoteClient() = default;
 
-LatestQuotes GetLatest(QuoteClient& client) {
+LatestQuotes GetLatest(QuoteClient& client, std::pmr::memory_resource& memory) {
   HttpsResponse response = client.https_->PostEmpty(LatestQuotesEndpoint(client.config_.api_host),
                                                     LatestRequestHeaders(client.config_.site_host));
   if (client.config_.exchange_ended != nullptr) client.config_.exchange_ended();
   if (response.error) return Failure(std::move(*response.error));
   // The quotes refer to the body's texts: it is kept with them.
-  auto texts = std::make_shared<QuoteTexts>();
-  texts->body = std::move(response.body);
-  DecodedLatestBody decoded = DecodeLatestBody(texts->body, texts->made);
+  auto texts = std::make_shared<QuoteTexts>(std::move(response.body), &memory);
+  DecodedLatestBody decoded =
+      DecodeLatestBody(texts->body, texts->made, client.config_.table_shape, memory);
   if (decoded.error) return Failure(std::move(*decoded.error));
   // Only the bank's code tells success; the HTTP status is never looked at.
   if (decoded.body.Code != 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ struct QuoteClientConfig {
   // Called by GetLatest once the exchange has ended, the body in or the exchange failed, before
   // anything of the answer is decoded: where the caller gives up the network.
   void (*exchange_ended)() = nullptr;
+  // The table that the quotes are drawn in, which the answer's limits count against.
+  QuoteTableShape table_shape = {};
 };
 
 // A client of the bank's interface, with its own trust store and a connection it keeps from one
@@ -31,7 +34,7 @@ class QuoteClient {
   QuoteClient& operator=(const QuoteClient&) = delete;
 
  private:
-  friend LatestQuotes GetLatest(QuoteClient& client);
+  friend LatestQuotes GetLatest(QuoteClient& client, std::pmr::memory_resource& memory);
 
   QuoteClientConfig config_;
   std::unique_ptr<HttpsClient> https_;
@@ -39,7 +42,8 @@ class QuoteClient {
 
 // One exchange with the bank: POSTs the request, reads the answer (then calls the config's
 // exchange_ended), decodes it, and gives its quotes when its code is 0, or else the text of the
-// first error.
-LatestQuotes GetLatest(QuoteClient& client);
+// first error. The quotes and the texts that decoding makes draw on memory, which may refuse them
+// (AnswerTooLarge, thrown); the body is capped on its own.
+LatestQuotes GetLatest(QuoteClient& client, std::pmr::memory_resource& memory);
 
 }  // namespace quorvant

@@ -37,7 +37,7 @@ class GetLatestTest : public ScriptedServerTest {
   LatestQuotes Fetch() {
     const std::string roots = EmbeddableRoots(Certificates().ca_pem);
     QuoteClient client({Authority(), "www.bank.test", roots});
-    return GetLatest(client);
+    return GetLatest(client, *std::pmr::new_delete_resource());
   }
 
   // The head of a request that the client sends, after its request line.
@@ -134,7 +134,7 @@ TEST_F(GetLatestTest, SaysOnceWhenTheExchangeHasEnded) {
     Serve({c.response});
     QuoteClient client({Authority(), "www.bank.test", roots, CountExchangeEnded});
     exchanges_ended = 0;
-    const LatestQuotes result = GetLatest(client);
+    const LatestQuotes result = GetLatest(client, *std::pmr::new_delete_resource());
     EXPECT_EQ(exchanges_ended, 1) << c.response.body;
     EXPECT_EQ(result.error.has_value() && result.error->starts_with("Post "), c.exchange_fails)
         << c.response.body;

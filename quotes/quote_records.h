@@ -1,14 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "textwidth/made_texts.h"
+#include "text/made_texts.h"
 
 namespace quorvant {
 
@@ -42,8 +44,21 @@ struct GetLatestData {
   bool operator==(const GetLatestData&) const = default;
 };
 
-// The envelope of the bank's answer. What it holds comes from the default memory resource of the
-// time it is filled, the answer's budget in a run.
+// How the quotes are drawn, as far as the answer's limits need to know it; the report says it
+// (QuoteTableShapeOf). The shape of no table shows nothing and adds nothing.
+struct QuoteTableShape {
+  // What every line of the table may hold besides the quotes' texts: its frame and pads, the texts
+  // the table adds to a quote's, and room for the headings, which can widen a column beyond its
+  // texts.
+  std::size_t line_fixed_bytes = 0;
+  // The lines besides the quotes' own: the header's and the rules.
+  std::size_t other_lines = 0;
+  // The fields of a quote that the table shows.
+  std::vector<QuoteText GetLatestData::*> shown_fields;
+};
+
+// The envelope of the bank's answer. What it holds comes from the memory that the decoder is given,
+// the answer's budget in a run.
 struct GetLatestBody {
   std::int32_t Code = 0;     // 0 means success
   std::pmr::string Message;  // never shown: kept as the bank sent it
@@ -53,6 +68,10 @@ struct GetLatestBody {
 // The texts that quotes refer to: the answer's body, where a text that needs no change stands as it
 // is, and the texts that decoding made anew (unescaped, or with invalid bytes replaced).
 struct QuoteTexts {
+  explicit QuoteTexts(std::string answer_body = {},
+                      std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+      : body(std::move(answer_body)), made(memory) {}
+
   std::string body;
   MadeTexts made;
 

@@ -57,7 +57,10 @@ std::size_t PlainTextEnd(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-ReaderInput::ReaderInput(std::string_view json) : json_(json) { Settle(); }
+ReaderInput::ReaderInput(std::string_view json, std::pmr::memory_resource* memory)
+    : json_(json), unescaped_(memory) {
+  Settle();
+}
 
 void ReaderInput::Advance() {
   if (pos_ == json_.size()) return;

@@ -24,7 +24,9 @@ class ReaderInput {
  public:
   using Ch = char;  // the names below are those RapidJSON asks of an input stream
 
-  explicit ReaderInput(std::string_view json);
+  // A string with escapes is written apart in memory while it is read.
+  explicit ReaderInput(std::string_view json,
+                       std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
   // The next character; '\0' at the end.
   char Peek() const { return current_; }

@@ -41,8 +41,31 @@ std::string Print(const std::vector<GetLatestData>& quotes) {
   latest.data.assign(quotes.begin(), quotes.end());
   latest.texts = std::shared_ptr<const QuoteTexts>(std::shared_ptr<void>(), &texts);
   MemoryStream out;
-  PrintTable(out, latest);
+  PrintTable(out, latest, *std::pmr::new_delete_resource());
   return out.text();
+}
+
+// The shape that the answer's limits count with is the table's: a quote line holds its shown texts,
+// its fixed bytes but the headings' room (texts wider than the headings leave no room to them) and
+// a line feed; the lines besides are the header's and the rules; the fields not shown are not.
+TEST(PrintTableTest, TheShapeIsTheTableAsDrawn) {
+  const std::string wide(20, 'w');
+  const GetLatestData quote =
+      Record({"hidden", wide, wide, "hidden", wide, wide, wide, wide, wide, wide});
+  const QuoteTableShape shape = QuoteTableShapeOf();
+  std::size_t headings = 0;
+  for (const std::string_view heading : QuoteColumnHeaders) headings += heading.size();
+  const std::string drawn = Print({quote, quote});
+  const std::string table = drawn.substr(0, drawn.size() - kNotes.size());
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < table.size(); start = table.find('\n', start) + 1) {
+    lines.push_back(table.substr(start, table.find('\n', start) - start));
+  }
+  ASSERT_EQ(lines.size(), shape.other_lines + 2);
+  EXPECT_EQ(lines[3].size(), shape.line_fixed_bytes - headings + 8 * wide.size()) << lines[3];
+  EXPECT_EQ(lines[3].find('|'), 0u);
+  EXPECT_EQ(table.find("hidden"), std::string::npos);
+  EXPECT_EQ(shape.shown_fields.size(), 8u);
 }
 
 TEST(PrintTableTest, DrawsTheQuoteWithItsHeadingsAndNotes) {

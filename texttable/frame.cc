@@ -97,4 +97,15 @@ RuleGlyphs GlyphsForRule(const FrameGlyphs& glyphs, RuleKind kind) {
   return {glyphs.leftJunction, glyphs.cross, glyphs.rightJunction};
 }
 
+std::size_t FrameBytes(const FrameGlyphs& glyphs, std::size_t column_count) {
+  std::size_t glyph_bytes = 0;
+  for (const std::string* glyph :
+       {&glyphs.vertical, &glyphs.cross, &glyphs.topLeftCorner, &glyphs.topJunction,
+        &glyphs.topRightCorner, &glyphs.leftJunction, &glyphs.rightJunction,
+        &glyphs.bottomLeftCorner, &glyphs.bottomJunction, &glyphs.bottomRightCorner}) {
+    glyph_bytes = std::max(glyph_bytes, glyph->size());
+  }
+  return (column_count + 1) * glyph_bytes;
+}
+
 }  // namespace quorvant

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "texttable/table_settings.h"
@@ -75,5 +76,9 @@ struct RuleGlyphs {
 };
 
 RuleGlyphs GlyphsForRule(const FrameGlyphs& glyphs, RuleKind kind);
+
+// The most bytes that glyphs add to a line of column_count cells, rule or text line: a glyph at
+// each end and between two cells, each counted as long as the longest glyph.
+std::size_t FrameBytes(const FrameGlyphs& glyphs, std::size_t column_count);
 
 }  // namespace quorvant

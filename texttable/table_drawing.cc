@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/terminal_codes.h"
 #include "textwidth/text_width.h"
 
 namespace quorvant {
@@ -49,7 +50,7 @@ void AppendHorizontalRun(std::pmr::string& line, std::string_view horizontal, in
 // neither into the following lines nor into what the terminal shows after the run. The reset
 // takes no column, so the frame stays as it is.
 void WriteLine(OutputStream& out, std::pmr::string& line) {
-  if (line.find('\x1b') != std::pmr::string::npos) line += "\x1b[0m";
+  if (line.find(kEscape) != std::pmr::string::npos) line += kResetAttributes;
   line += '\n';
   out.Write(line);
 }
@@ -71,7 +72,7 @@ bool MeasuresApart(std::string_view text) {
   if (text.empty()) return true;
   const auto first = static_cast<unsigned char>(text.front());
   if (text.size() == 1 && first != '\t' && (first < 0x20 || first == 0x7F)) return false;
-  return (first & 0xC0) != 0x80 && text.find('\x1b') == std::string_view::npos;
+  return (first & 0xC0) != 0x80 && text.find(kEscape) == std::string_view::npos;
 }
 
 // The most bytes that filling columns with unit may take: a unit a column, and the spaces that
@@ -165,18 +166,21 @@ std::vector<CellFormat> CellFormatsOf(const SectionLayout& section) {
   return formats;
 }
 
+std::size_t LineFixedBytes(const FrameGlyphs& glyphs, const SectionSettings& section,
+                           std::size_t column_count) {
+  std::size_t bytes = FrameBytes(glyphs, column_count);
+  for (std::size_t c = 0; c < column_count; ++c) {
+    const PadTexts& pads = PadsOfColumn(section, c);
+    bytes += pads.left.size() + pads.right.size();
+  }
+  return bytes;
+}
+
 std::size_t LongestLineBytes(const TableLayout& layout, const Frame& frame) {
   const FrameGlyphs& glyphs = frame.glyphs;
-  std::size_t glyph_bytes = 0;
-  for (const std::string* glyph :
-       {&glyphs.vertical, &glyphs.cross, &glyphs.topLeftCorner, &glyphs.topJunction,
-        &glyphs.topRightCorner, &glyphs.leftJunction, &glyphs.rightJunction,
-        &glyphs.bottomLeftCorner, &glyphs.bottomJunction, &glyphs.bottomRightCorner}) {
-    glyph_bytes = std::max(glyph_bytes, glyph->size());
-  }
   const std::vector<int>& widths = layout.columnWidths;
-  // A glyph at each end and between columns, a reset and a line feed.
-  std::size_t bytes = (widths.size() + 1) * glyph_bytes + 5;
+  // The frame's glyphs, a reset and a line feed.
+  std::size_t bytes = FrameBytes(glyphs, widths.size()) + kResetAttributes.size() + 1;
   // A rule's run may be longer than its column by as much as the glyphs at its ends fall short.
   const int slack = TextWidth(glyphs.vertical);
   for (std::size_t c = 0; c < widths.size(); ++c) {

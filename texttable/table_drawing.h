@@ -44,6 +44,12 @@ void AppendCell(std::pmr::string& line, std::string_view text, int width, const 
 // The formats of the columns of section.
 std::vector<CellFormat> CellFormatsOf(const SectionLayout& section);
 
+// The bytes that a text line of column_count cells of section takes besides what the cells show
+// and the fills that pad them to their columns' widths: the frame's glyphs and the cells' pad
+// texts.
+std::size_t LineFixedBytes(const FrameGlyphs& glyphs, const SectionSettings& section,
+                           std::size_t column_count);
+
 // The most bytes that a line of the table laid out as layout may take when drawn with frame, its
 // reset and line feed included.
 std::size_t LongestLineBytes(const TableLayout& layout, const Frame& frame);
@@ -53,8 +59,9 @@ std::size_t LongestLineBytes(const TableLayout& layout, const Frame& frame);
 // line at a time.
 class LineDrawer {
  public:
-  // out and frame must outlive the drawer.
-  LineDrawer(OutputStream& out, const Frame& frame) : out_(out), frame_(frame) {}
+  // out and frame must outlive the drawer; the line is composed in memory.
+  LineDrawer(OutputStream& out, const Frame& frame, std::pmr::memory_resource* memory)
+      : out_(out), frame_(frame), line_(memory) {}
 
   // Takes the room for lines of up to line_bytes at once, so that drawing, once it has written a
   // line, takes no more memory.

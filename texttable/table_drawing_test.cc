@@ -63,7 +63,7 @@ class DrawingTest : public ::testing::Test {
  protected:
   std::string Rule(RuleKind kind, const std::vector<int>& widths) {
     MemoryStream out;
-    LineDrawer(out, frame_).DrawRule(kind, widths);
+    LineDrawer(out, frame_, std::pmr::new_delete_resource()).DrawRule(kind, widths);
     return out.text();
   }
 
@@ -113,13 +113,13 @@ TEST_F(DrawingTest, HorizontalRunsFillExactlyTheirWidth) {
 }
 
 TEST_F(DrawingTest, TextLineAlignsEveryCellBetweenVerticals) {
-  SectionLayout section;
+  SectionLayout section(std::pmr::new_delete_resource());
   section.cellAlignments = {"center", "right", "left"};
   section.cellPads.assign(3, PadTexts{" ", " ", "", ""});
   const auto lines = [&](const std::vector<std::vector<std::string_view>>& texts,
                          const std::vector<int>& widths) {
     MemoryStream out;
-    LineDrawer drawer(out, frame_);
+    LineDrawer drawer(out, frame_, std::pmr::new_delete_resource());
     const std::vector<CellFormat> formats = CellFormatsOf(section);
     for (const std::vector<std::string_view>& cells : texts) {
       drawer.DrawTextLine(cells, formats, widths);

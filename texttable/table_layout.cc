@@ -5,7 +5,6 @@
 #include "textwidth/text_width.h"
 
 namespace quorvant {
-namespace {
 
 const PadTexts& PadsOfColumn(const SectionSettings& section, std::size_t column) {
   if (column < section.columnPads.size() && !section.columnPads[column].IsEmpty()) {
@@ -13,6 +12,8 @@ const PadTexts& PadsOfColumn(const SectionSettings& section, std::size_t column)
   }
   return section.sectionPads;
 }
+
+namespace {
 
 const std::string& AlignmentOfColumn(const SectionSettings& section, std::size_t column) {
   if (column < section.columnAlignments.size() && !section.columnAlignments[column].empty()) {
@@ -22,8 +23,9 @@ const std::string& AlignmentOfColumn(const SectionSettings& section, std::size_t
 }
 
 // The alignments and pads of part's columns, for lines of column_count texts still to come.
-SectionLayout LayOutSection(const SectionSettings& section, std::size_t column_count) {
-  SectionLayout part;
+SectionLayout LayOutSection(const SectionSettings& section, std::size_t column_count,
+                            std::pmr::memory_resource* memory) {
+  SectionLayout part(memory);
   for (std::size_t column = 0; column < column_count; ++column) {
     part.cellAlignments.push_back(AlignmentOfColumn(section, column));
     part.cellPads.push_back(PadsOfColumn(section, column));
@@ -75,15 +77,16 @@ void AppendWidened(const LineBlocks& from, LineBlocks& lines) {
 }  // namespace
 
 TableLayout BuildTableLayout(const TableSettings& settings, const LineBlocks& header_lines,
-                             const TableRows& rows) {
+                             const TableRows& rows, std::pmr::memory_resource* memory) {
   const bool has_header = header_lines.LineCount() != 0;
   const std::size_t column_count =
       std::max(has_header ? header_lines.lineWidth : 0, rows.LongestRowSize());
-  TableLayout layout;
+  TableLayout layout(memory);
   layout.columnCount = static_cast<int>(column_count);
-  layout.headerPart = LayOutSection(settings.headerSection, column_count);
-  layout.rowPart = LayOutSection(settings.rowSection, column_count);
-  layout.footerPart = LayOutSection(settings.footerSection, column_count);
+  // The parts draw on memory as the layout does, so that assigning them moves their storage.
+  layout.headerPart = LayOutSection(settings.headerSection, column_count, memory);
+  layout.rowPart = LayOutSection(settings.rowSection, column_count, memory);
+  layout.footerPart = LayOutSection(settings.footerSection, column_count, memory);
   // The longest header or row holds a cell in every column, and a cell counts at least 1,
   // so every width ends at 1 or more.
   layout.columnWidths.assign(column_count, 0);

@@ -21,11 +21,12 @@ class TableLayoutTest : public ::testing::Test {
   }
 
   TableLayout LayOut() const {
-    return BuildTableLayout(table_.settings(), table_.headerLines(), table_.rows());
+    return BuildTableLayout(table_.settings(), table_.headerLines(), table_.rows(),
+                            std::pmr::new_delete_resource());
   }
 
   MemoryStream out_;
-  TextTable table_{out_};
+  TextTable table_{out_, *std::pmr::new_delete_resource()};
 };
 
 TEST_F(TableLayoutTest, ColumnsAreTheWiderOfHeadingAndCellPlusPads) {

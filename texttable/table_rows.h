@@ -11,10 +11,13 @@ namespace quorvant {
 // The raw rows of a table: views of texts that the caller keeps, held one after another in
 // chunks of a few thousand. A long table costs an allocation per chunk rather than one per row,
 // and no chunk is ever moved or grown, so adding rows never copies those before or holds two
-// copies of them at once. The chunks come from the default memory resource of the time the table
-// is made.
+// copies of them at once.
 class TableRows {
  public:
+  // The chunks come from memory.
+  explicit TableRows(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+      : chunks_(memory), rows_(memory) {}
+
   // Appends texts as the last row; the texts themselves are not copied.
   void Add(std::span<const std::string_view> texts);
 

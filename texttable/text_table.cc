@@ -20,8 +20,9 @@ void TextTable::DefineHeader(std::vector<std::string> texts) {
     settings_.headerSection.formatLabels = SettingToggle::kOn;
   }
   headerTexts_ = std::move(texts);
-  headerMade_ = MadeTexts();
-  headerLines_ = LineBlocks{};
+  // Made on the same memory, so that assigning them moves their storage.
+  headerMade_ = MadeTexts(memory_);
+  headerLines_ = LineBlocks(memory_);
   headerLines_.lineWidth = headerTexts_.size();
   const std::vector<std::string_view> header(headerTexts_.begin(), headerTexts_.end());
   headerLines_.AddBlock(header, settings_.headerSection, settings_, headerMade_);
@@ -39,7 +40,7 @@ void TextTable::SetFrame(const FrameSettings& update, std::optional<FrameGlyphs>
 }
 
 void TextTable::DrawTable() const {
-  const TableLayout layout = BuildTableLayout(settings_, headerLines_, rows_);
+  const TableLayout layout = BuildTableLayout(settings_, headerLines_, rows_, memory_);
   const FrameSettings& drawn = frame_.settings;
   const std::vector<int>& widths = layout.columnWidths;
   const LineBlocks& header = layout.headerPart.lineBlocks;
@@ -47,7 +48,7 @@ void TextTable::DrawTable() const {
   // A table with neither header nor rows writes nothing, not even a rule.
   if (header.BlockCount() == 0 && rows.BlockCount() == 0) return;
 
-  LineDrawer drawer(out_, frame_);
+  LineDrawer drawer(out_, frame_, memory_);
   drawer.Reserve(LongestLineBytes(layout, frame_));
   if (IsOn(drawn.topBorder) && IsOn(drawn.topRule)) drawer.DrawRule(RuleKind::kTop, widths);
   const std::vector<CellFormat> header_formats = CellFormatsOf(layout.headerPart);

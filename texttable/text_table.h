@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,8 +20,11 @@ namespace quorvant {
 // the stream it was created with.
 class TextTable {
  public:
-  // out must outlive the table.
-  explicit TextTable(OutputStream& out) : out_(out) {}
+  // out and memory must outlive the table. What it holds of its header and rows, and what drawing
+  // it takes, comes from memory, all of it before the first line is written, so that a refusal
+  // leaves nothing written.
+  TextTable(OutputStream& out, std::pmr::memory_resource& memory)
+      : out_(out), memory_(&memory), headerMade_(memory_), headerLines_(memory_), rows_(memory_) {}
   // The header lines refer into texts that the table holds.
   TextTable(const TextTable&) = delete;
   TextTable& operator=(const TextTable&) = delete;
@@ -52,6 +56,7 @@ class TextTable {
 
  private:
   OutputStream& out_;
+  std::pmr::memory_resource* memory_;
   TableSettings settings_ = DefaultTableSettings();
   Frame frame_ = {DefaultFrameSettings(), GlyphsForStyle(2)};
   // The header's texts as defined, those its preparation made, and its lines referring to them.

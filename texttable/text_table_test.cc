@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory_resource>
 #include <utility>
 
+#include "texttable/table_drawing.h"
 #include "texttable/test_lines.h"
-#include "textwidth/memory_budget.h"
 
 namespace quorvant {
 namespace {
@@ -35,7 +36,7 @@ class TextTableTest : public ::testing::Test {
   }
 
   MemoryStream out_;
-  TextTable table_{out_};
+  TextTable table_{out_, *std::pmr::new_delete_resource()};
 };
 
 TEST_F(TextTableTest, ColumnsFitTheirWidestTextWithHeadingsCenteredAndRowsLeft) {
@@ -57,7 +58,7 @@ TEST_F(TextTableTest, TwoColumnsWithAndWithoutRows) {
             "+---+----+\n");
 
   MemoryStream out;
-  TextTable table(out);
+  TextTable table(out, *std::pmr::new_delete_resource());
   table.DefineHeader({"A", "BB"});
   table.SetFrame(FrameSettings{}, GlyphsForStyle(1));
   table.AddRow({"cccc", "d"});
@@ -153,7 +154,7 @@ TEST_F(TextTableTest, BlankHeaderLineIsDrawnAndRowRulesSeparateRows) {
 
 TEST_F(TextTableTest, EveryLineIsOneWrite) {
   WriteRecorder recorder;
-  TextTable table(recorder);
+  TextTable table(recorder, *std::pmr::new_delete_resource());
   table.DefineHeader({"h"});
   table.AddRow({"a\nb"});
   table.DrawTable();
@@ -205,20 +206,82 @@ TEST_F(TextTableTest, SetFrameStartsFromTheDefaultsAndFallsBackToLight) {
             "└───┘\n");
 }
 
+// What LineFixedBytes says a line holds besides its cells is what a drawn line of plain texts that
+// fill their columns holds besides them and its line feed, multi-byte glyphs and pads included.
+TEST(LineFixedBytesTest, IsWhatADrawnTextLineHoldsBesidesItsTexts) {
+  const PadTexts narrow = {" ", " ", "", ""};
+  const PadTexts wide = {"《", "》", "", ""};
+  for (const int style : {1, 2}) {
+    for (const PadTexts& pads : {narrow, wide}) {
+      MemoryStream out;
+      TextTable table(out, *std::pmr::new_delete_resource());
+      table.SetFrame(FrameSettings{}, GlyphsForStyle(style));
+      TableSettings update;
+      update.rowSection.sectionPads = pads;
+      table.ApplySettings(update);
+      table.AddRow({"ab", "cde", "f"});
+      table.DrawTable();
+      const std::string& drawn = out.text();
+      const std::size_t line_start = drawn.find('\n') + 1;  // after the top rule
+      const std::size_t line_bytes = drawn.find('\n', line_start) - line_start;
+      EXPECT_EQ(line_bytes, LineFixedBytes(GlyphsForStyle(style), table.settings().rowSection, 3) +
+                                std::string_view("abcdef").size())
+          << style << " " << pads.left;
+    }
+  }
+}
+
+// Counts what is taken from it and not yet given back.
+class CountingResource final : public std::pmr::memory_resource {
+ public:
+  std::size_t used() const { return used_; }
+
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+    void* block = std::pmr::new_delete_resource()->allocate(bytes, alignment);
+    used_ += bytes;
+    return block;
+  }
+  void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override {
+    std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+    used_ -= bytes;
+  }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+
+  std::size_t used_ = 0;
+};
+
+// What a table holds and what drawing it takes come from the memory it is given, and go back to it.
+TEST(TextTableMemoryTest, WhatItHoldsComesFromTheMemoryItIsGivenAndGoesBack) {
+  CountingResource memory;
+  MemoryStream out;
+  {
+    TextTable table(out, memory);
+    table.DefineHeader({"名称", "x"});
+    table.AddRow({"美元", "\t币\n二"});
+    EXPECT_GT(memory.used(), 0u);
+    table.DrawTable();
+  }
+  EXPECT_EQ(memory.used(), 0u);
+  EXPECT_NE(out.text(), "");
+}
+
 // Drawing takes its memory before it writes a line, so that a refusal of memory leaves nothing
 // half written: the line it composes has room for the longest at once, whatever the frame, pads
 // and texts.
 TEST(TextTableMemoryTest, DrawingTakesNoMemoryOnceItHasWrittenALine) {
-  class BudgetWatch final : public OutputStream {
+  class MemoryWatch final : public OutputStream {
    public:
-    explicit BudgetWatch(const MemoryBudget& budget) : budget_(budget) {}
+    explicit MemoryWatch(const CountingResource& memory) : memory_(memory) {}
     void Write(std::string_view) override {
-      if (taken_ == 0) taken_ = budget_.used();
-      EXPECT_EQ(budget_.used(), taken_);
+      if (taken_ == 0) taken_ = memory_.used();
+      EXPECT_EQ(memory_.used(), taken_);
     }
 
    private:
-    const MemoryBudget& budget_;
+    const CountingResource& memory_;
     std::size_t taken_ = 0;
   };
   // The table keeps views of its rows' texts.
@@ -269,10 +332,9 @@ TEST(TextTableMemoryTest, DrawingTakesNoMemoryOnceItHasWrittenALine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryBudget budget(std::size_t{16} << 20);
-    const ScopedDefaultResource scoped(budget);
-    BudgetWatch out(budget);
-    TextTable table(out);
+    CountingResource memory;
+    MemoryWatch out(memory);
+    TextTable table(out, memory);
     table.DefineHeader(c.header);
     table.SetFrame(c.frame, c.glyphs);
     TableSettings update;

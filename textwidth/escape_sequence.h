@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string_view>
 
-namespace quorvant {
+#include "text/terminal_codes.h"
 
-inline constexpr char kEscape = '\x1b';
+namespace quorvant {
 
 // Finds the terminal escape sequences of one text, asked at its ESC bytes from left to right:
 // a CSI sequence ESC "[" [0-?]* [ -/]* [@-~], or an OSC sequence ESC "]" up to the first BEL or

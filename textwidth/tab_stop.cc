@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "textwidth/char_data.h"
-#include "textwidth/string_util.h"
+#include "text/char_data.h"
+#include "text/string_util.h"
 #include "textwidth/text_width.h"
 
 namespace quorvant {

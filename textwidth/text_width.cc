@@ -3,14 +3,12 @@
 #include <new>
 #include <system_error>
 
+#include "text/unicode_tables.h"
+#include "text/utf8.h"
 #include "textwidth/escape_sequence.h"
-#include "textwidth/unicode_tables.h"
-#include "textwidth/utf8.h"
 
 namespace quorvant {
 namespace {
-
-constexpr std::string_view kReset = "\x1b[0m";
 
 // Written by InitTextWidth before anything is measured, only read afterwards.
 WidthMode width_mode;
@@ -92,7 +90,7 @@ int SumWidthsWithoutEscapeSequences(std::string_view text) {
 }
 
 void AppendResetUnlessPresent(std::string& text) {
-  if (!text.ends_with(kReset)) text.append(kReset);
+  if (!text.ends_with(kResetAttributes)) text.append(kResetAttributes);
 }
 
 // The beginning of a text wider than limit. An ESC that starts no complete CSI or OSC sequence

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "textwidth/utf8.h"
+#include "text/utf8.h"
 
 namespace quorvant {
 namespace {

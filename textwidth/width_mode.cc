@@ -1,7 +1,7 @@
 #include <optional>
 #include <string_view>
 
-#include "textwidth/string_util.h"
+#include "text/string_util.h"
 #include "textwidth/text_width.h"
 
 namespace quorvant {

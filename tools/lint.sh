@@ -11,6 +11,6 @@ tools/install_missing.sh "${packages[@]}"
 git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 # The generated Unicode tables are data; the compile commands cover what the default build makes.
-mapfile -t sources < <(git ls-files '*.cc' | grep -v -e '^fuzz/' -e '^bench/' -e '^textwidth/unicode_tables.cc$')
+mapfile -t sources < <(git ls-files '*.cc' | grep -v -e '^fuzz/' -e '^bench/' -e '^text/unicode_tables.cc$')
 run-clang-tidy -quiet -p build/default "${sources[@]}" >&2
 echo "lint: clang-format and clang-tidy found nothing" >&2

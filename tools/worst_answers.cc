@@ -7,12 +7,10 @@
 
 #include "quotes/answer_limits.h"
 #include "quotes/https/body_reader.h"
+#include "report/print_table.h"
 
 namespace quorvant {
 namespace {
-
-// The field indices that AnswerLimits knows them by.
-constexpr std::size_t kCurrencyCHName = 1;
 
 std::string Field(const std::string& key, const std::string& value) {
   return "\"" + key + "\":\"" + value + "\"";
@@ -74,8 +72,9 @@ WorstAnswer HugeNumber(std::string answer_name, const std::string& start, const 
 
 // The most quotes that the limits let follow a first one whose currency name is name.
 std::size_t QuotesBeside(const std::string& name) {
-  AnswerLimits limits;
-  if (limits.AddQuote() || limits.AddText(kCurrencyCHName, true, name)) return 0;
+  AnswerLimits limits(QuoteTableShapeOf());
+  if (limits.AddQuote() || limits.AddText(limits.SlotOf(&GetLatestData::CurrencyCHName), name))
+    return 0;
   std::size_t quotes = 1;
   while (!limits.AddQuote()) ++quotes;
   return quotes;

@@ -1,32 +1,15 @@
 #include "quotes/https/allocation_watch.h"
 
-#include <curl/curl.h>
 #include <openssl/err.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 
 namespace quorvant {
 namespace {
 
 // libcurl's resolver thread allocates too, hence an atomic.
 std::atomic<unsigned long> failed_allocations{0};
-
-void* Noted(void* block, std::size_t size) {
-  if (block == nullptr && size != 0) failed_allocations.fetch_add(1, std::memory_order_relaxed);
-  return block;
-}
-
-void* Malloc(std::size_t size) { return Noted(std::malloc(size), size); }
-void* Calloc(std::size_t count, std::size_t size) {
-  return Noted(std::calloc(count, size), count * size);
-}
-void* Realloc(void* block, std::size_t size) { return Noted(std::realloc(block, size), size); }
-char* Strdup(const char* text) { return static_cast<char*>(Noted(strdup(text), 1)); }
-void Free(void* block) { std::free(block); }
 
 bool NamesFailedAllocation(unsigned long error) {
   return error != 0 && ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE;
@@ -47,16 +30,15 @@ void OnTlsEvent(const SSL*, int where, int) {
 
 }  // namespace
 
+void* NoteAllocation(void* block, std::size_t size) {
+  if (block == nullptr && size != 0) failed_allocations.fetch_add(1, std::memory_order_relaxed);
+  return block;
+}
+
 void NoteQueuedTlsErrors() {
   if (NamesFailedAllocation(ERR_peek_error()) || NamesFailedAllocation(ERR_peek_last_error())) {
     failed_allocations.fetch_add(1, std::memory_order_relaxed);
   }
-}
-
-void WatchLibcurlAllocations() {
-  static const CURLcode initialised =
-      curl_global_init_mem(CURL_GLOBAL_DEFAULT, Malloc, Free, Realloc, Strdup, Calloc);
-  if (initialised == CURLE_OUT_OF_MEMORY) throw std::bad_alloc();
 }
 
 void WatchTlsAllocations(SSL_CTX* context) { SSL_CTX_set_info_callback(context, OnTlsEvent); }

@@ -2,6 +2,8 @@
 
 #include <openssl/ssl.h>
 
+#include <cstddef>
+
 namespace quorvant {
 
 // libcurl and OpenSSL report an allocation that failed in words of their own, some of which say
@@ -10,8 +12,9 @@ namespace quorvant {
 // each error of OpenSSL's that names a failed allocation, as OpenSSL queues it and as libcurl
 // takes it off the queue (the watch defines ERR_get_error, which passes it on).
 
-// Makes libcurl allocate through the watch; before any other call of libcurl, and only once.
-void WatchLibcurlAllocations();
+// Gives back block, what an allocation of size bytes returned, counting it when it failed.
+// libcurl allocates through it (libcurl_global.cc).
+void* NoteAllocation(void* block, std::size_t size);
 
 // Makes the connections of context tell the watch of the failed allocations OpenSSL reports.
 void WatchTlsAllocations(SSL_CTX* context);

@@ -15,8 +15,9 @@ constexpr std::size_t kInflateChunk = std::size_t{16} << 10;
 
 }  // namespace
 
-BodyReader::BodyReader(bool gzip, std::chrono::steady_clock::time_point deadline)
-    : deadline_(deadline), gzip_(gzip) {}
+BodyReader::BodyReader(bool gzip, std::chrono::steady_clock::time_point deadline,
+                       const BodyCap& cap)
+    : deadline_(deadline), cap_(cap), gzip_(gzip) {}
 
 BodyReader::~BodyReader() {
   if (inflater_ready_) inflateEnd(&inflater_);
@@ -24,7 +25,7 @@ BodyReader::~BodyReader() {
 
 void BodyReader::Expect(std::uint64_t length) {
   if (gzip_) return;
-  body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxBodyBytes)));
+  body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, cap_.bytes)));
   AdviseHugePages(body_.data(), body_.capacity());
 }
 
@@ -79,10 +80,7 @@ bool BodyReader::Append(const char* data, std::size_t size) {
                 " bytes of the body before the time limit" +
                 " (client time limit exceeded while reading body)");
   }
-  if (size > kMaxBodyBytes - body_.size()) {
-    return Fail("the answer is too large: its body exceeds " + std::to_string(kMaxBodyBytes >> 20) +
-                " MiB");
-  }
+  if (size > cap_.bytes - body_.size()) return Fail(cap_.refusal);
   body_.append(data, size);
   return true;
 }

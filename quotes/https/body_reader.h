@@ -8,23 +8,22 @@
 #include <string>
 #include <string_view>
 
-namespace quorvant {
+#include "quotes/https/body_cap.h"
 
-// The largest answer body that is read, counted after decompression: far above any real answer
-// (about 10 KB), and low enough that no server can make a run exhaust memory.
-inline constexpr std::size_t kMaxBodyBytes = std::size_t{32} << 20;
+namespace quorvant {
 
 // Collects one answer's body as it arrives, inflating it when it is gzip-coded, within the size
 // cap and before the deadline. Every failure is one line of text; running out of memory throws
 // std::bad_alloc.
 class BodyReader {
  public:
-  BodyReader(bool gzip, std::chrono::steady_clock::time_point deadline);
+  // cap must outlive the reader.
+  BodyReader(bool gzip, std::chrono::steady_clock::time_point deadline, const BodyCap& cap);
   ~BodyReader();
   BodyReader(const BodyReader&) = delete;
   BodyReader& operator=(const BodyReader&) = delete;
 
-  // Makes room at once for a body announced as length bytes on the wire, up to kMaxBodyBytes, so
+  // Makes room at once for a body announced as length bytes on the wire, up to the cap, so
   // that a large body is not copied as it grows. Only a plain body's length tells its size.
   void Expect(std::uint64_t length);
 
@@ -44,6 +43,7 @@ class BodyReader {
   bool Fail(std::string error);
 
   std::chrono::steady_clock::time_point deadline_;
+  const BodyCap& cap_;
   bool gzip_;
   z_stream inflater_{};
   bool inflater_ready_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quotes/https/test_body_cap.h"
 #include "testing/tls_test_server.h"
 
 namespace quorvant {
@@ -17,7 +18,7 @@ struct ReadResult {
 // Feeds wire to a reader in pieces of piece_size bytes, as the transfer would.
 ReadResult Read(std::string_view wire, bool gzip, std::size_t piece_size = 1000,
                 steady_clock::time_point deadline = steady_clock::now() + std::chrono::hours(1)) {
-  BodyReader reader(gzip, deadline);
+  BodyReader reader(gzip, deadline, kTestBodyCap);
   bool going = true;
   for (std::size_t pos = 0; going && pos < wire.size(); pos += piece_size) {
     going = reader.Take(wire.substr(pos, piece_size));
@@ -56,8 +57,8 @@ TEST(BodyReaderTest, ABrokenOrCutGzipBodyIsAnError) {
 }
 
 TEST(BodyReaderTest, StopsAtTheSizeCap) {
-  const std::string too_large = "the answer is too large: its body exceeds 32 MiB";
-  const std::string full(kMaxBodyBytes, ' ');
+  const std::string& too_large = kTestBodyCap.refusal;
+  const std::string full(kTestBodyCap.bytes, ' ');
   EXPECT_EQ(Read(full, false, 1 << 16).error, "");
   EXPECT_EQ(Read(full + " ", false, 1 << 16).error, too_large);
   // A bomb: 4 GiB of spaces from a few MiB on the wire stop at the cap.
@@ -68,20 +69,21 @@ TEST(BodyReaderTest, StopsAtTheSizeCap) {
 
 TEST(BodyReaderTest, MakesRoomForAnAnnouncedPlainBodyUpToTheCap) {
   const auto deadline = steady_clock::now() + std::chrono::hours(1);
-  BodyReader plain(false, deadline);
+  BodyReader plain(false, deadline, kTestBodyCap);
   plain.Expect(100000);
   const char* const room = plain.body().data();
   for (int piece = 0; piece < 100; ++piece) plain.Take(std::string(1000, 'x'));
   EXPECT_EQ(plain.body(), std::string(100000, 'x'));
   EXPECT_EQ(plain.body().data(), room);  // never moved while it grew
 
-  BodyReader boastful(false, deadline);
+  BodyReader boastful(false, deadline, kTestBodyCap);
   boastful.Expect(std::uint64_t{1} << 40);
   // The cap, give or take what the string implementation rounds room up to (libc++: 16 bytes).
-  EXPECT_GE(boastful.body().capacity(), kMaxBodyBytes);
-  EXPECT_LT(boastful.body().capacity(), kMaxBodyBytes + 64);
+  EXPECT_GE(boastful.body().capacity(), kTestBodyCap.bytes);
+  EXPECT_LT(boastful.body().capacity(), kTestBodyCap.bytes + 64);
 
-  BodyReader gzipped(true, deadline);  // the announced length is of the compressed body
+  BodyReader gzipped(true, deadline,
+                     kTestBodyCap);  // the announced length is of the compressed body
   gzipped.Expect(100000);
   EXPECT_LT(gzipped.body().capacity(), std::size_t{100000});
 }

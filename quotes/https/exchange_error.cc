@@ -2,7 +2,7 @@
 
 #include "quotes/https/https_client.h"
 #include "quotes/https/trust_store.h"
-#include "textwidth/quoted_text.h"
+#include "text/quoted_text.h"
 
 namespace quorvant {
 namespace {

@@ -16,8 +16,9 @@
 #include "quotes/https/body_reader.h"
 #include "quotes/https/curl_options.h"
 #include "quotes/https/exchange_error.h"
+#include "quotes/https/libcurl_global.h"
 #include "quotes/https/redirect_chain.h"
-#include "textwidth/string_util.h"
+#include "text/string_util.h"
 
 namespace quorvant {
 namespace {
@@ -71,10 +72,12 @@ struct HeadPart {
 
 // What libcurl's callbacks learn of the answer to one request as it arrives.
 struct Reception {
-  Reception(TrustStore* store, CURL* handle, std::chrono::steady_clock::time_point end)
-      : trust_store(store), curl(handle), deadline(end) {}
+  Reception(TrustStore* store, const BodyCap* cap, CURL* handle,
+            std::chrono::steady_clock::time_point end)
+      : trust_store(store), body_cap(cap), curl(handle), deadline(end) {}
 
   TrustStore* trust_store;
+  const BodyCap* body_cap;
   CURL* curl;
   std::chrono::steady_clock::time_point deadline;
   bool head_complete = false;  // the final answer's head has arrived
@@ -91,6 +94,9 @@ struct Reception {
   // What stopped a callback that could not go on: a fixed text, or the reader's error.
   const char* callback_error = nullptr;
   bool out_of_memory = false;  // a callback could not allocate
+  // What else a callback threw: a fault of the program, thrown on once libcurl has returned, in
+  // its own words rather than as running out of memory.
+  std::exception_ptr fault;
 
   bool gzip() const { return encoding_lines == 1 && AsciiLowercase(encoding) == "gzip"; }
   // Whether the answer sends the exchange on to another request.
@@ -143,25 +149,29 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
   auto& reception = *static_cast<Reception*>(user);
   try {
     return OnHeaderLineOf(reception, std::string_view(data, size * count)) ? size * count : 0;
-  } catch (const std::exception&) {  // only running out of memory throws here
+  } catch (const std::bad_alloc&) {
     reception.out_of_memory = true;
-    return 0;
+  } catch (...) {
+    reception.fault = std::current_exception();
   }
+  return 0;
 }
 
 std::size_t OnBodyData(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& reception = *static_cast<Reception*>(user);
   try {
     if (!reception.reader) {
-      reception.reader.emplace(reception.gzip(), reception.deadline);
+      reception.reader.emplace(reception.gzip(), reception.deadline, *reception.body_cap);
       curl_off_t announced = -1;
       curl_easy_getinfo(reception.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
       if (announced > 0) reception.reader->Expect(static_cast<std::uint64_t>(announced));
     }
     if (reception.reader->Take(std::string_view(data, size * count))) return size * count;
     reception.callback_error = reception.reader->error().c_str();
-  } catch (const std::exception&) {  // only running out of memory throws here
+  } catch (const std::bad_alloc&) {
     reception.out_of_memory = true;
+  } catch (...) {
+    reception.fault = std::current_exception();
   }
   return 0;
 }
@@ -236,6 +246,7 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
   errno = 0;
   failure.code = curl_easy_perform(curl);
   const bool enomem = errno == ENOMEM;
+  if (reception.fault) std::rethrow_exception(reception.fault);
   if (failure.code == CURLE_OK && reception.reader && !reception.reader->Finish()) {
     failure.code = CURLE_READ_ERROR;
     reception.callback_error = reception.reader->error().c_str();
@@ -293,7 +304,7 @@ CURL* NewTransferHandle() {
 #ifdef LIBRESSL_VERSION_NUMBER
   LoadTlsConfiguration();
 #endif
-  WatchLibcurlAllocations();
+  SetUpLibcurl();
   const unsigned long failed_before = FailedAllocations();
   CURL* curl = curl_easy_init();
   if (curl == nullptr && FailedAllocations() != failed_before) throw std::bad_alloc();
@@ -302,8 +313,11 @@ CURL* NewTransferHandle() {
 
 }  // namespace
 
-HttpsClient::HttpsClient(std::string_view roots)
-    : trust_store_(roots), curl_(NewTransferHandle()), error_buffer_() {
+HttpsClient::HttpsClient(std::string_view roots, BodyCap body_cap)
+    : trust_store_(roots),
+      body_cap_(std::move(body_cap)),
+      curl_(NewTransferHandle()),
+      error_buffer_() {
   static_assert(sizeof error_buffer_ == CURL_ERROR_SIZE);
   CURL* curl = static_cast<CURL*>(curl_);
   if (curl == nullptr) {
@@ -343,7 +357,7 @@ HttpsResponse HttpsClient::PostEmpty(const std::string& url,
   CURL* curl = static_cast<CURL*>(curl_);
   while (true) {
     const HeaderList head_lines = CurlHeaderList(RequestHeadLines(fields, chain.post()));
-    Reception reception(&trust_store_, curl, deadline);
+    Reception reception(&trust_store_, &body_cap_, curl, deadline);
     error_buffer_[0] = '\0';
     const std::optional<RequestFailure> failure =
         Perform(curl, error_buffer_, chain, head_lines.get(), reception);

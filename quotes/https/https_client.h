@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quotes/https/body_cap.h"
 #include "quotes/https/request_head.h"
 #include "quotes/https/trust_store.h"
 
@@ -34,20 +35,22 @@ inline constexpr std::size_t kMaxHeadBytes = std::size_t{200} << 10;
 // It keeps its connection for the next exchange.
 class HttpsClient {
  public:
-  // roots: in the form EmbeddableRoots gives, outliving the client.
-  explicit HttpsClient(std::string_view roots);
+  // roots: in the form EmbeddableRoots gives, outliving the client. An answer's body is read up
+  // to body_cap.
+  HttpsClient(std::string_view roots, BodyCap body_cap);
   ~HttpsClient();
   HttpsClient(const HttpsClient&) = delete;
   HttpsClient& operator=(const HttpsClient&) = delete;
 
   // POSTs an empty body to url with fields (see RequestHeadLines), follows redirects as
   // RedirectChain leads and reads the whole answer, whatever its status. Only a body coded as
-  // plain "gzip" is inflated; a body beyond kMaxBodyBytes or one still arriving at the time limit
-  // fails the exchange, said as ExchangeError words it.
+  // plain "gzip" is inflated; a body beyond the cap (in the cap's words) or one still arriving at
+  // the time limit fails the exchange, said as ExchangeError words it.
   HttpsResponse PostEmpty(const std::string& url, const std::vector<HeaderField>& fields);
 
  private:
-  TrustStore trust_store_;   // made when libcurl first sets up a TLS connection
+  TrustStore trust_store_;  // made when libcurl first sets up a TLS connection
+  BodyCap body_cap_;
   void* curl_;               // CURL*
   char error_buffer_[256];   // CURL_ERROR_SIZE
   std::string setup_error_;  // an option libcurl refused: every exchange fails with it

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "quotes/https/test_body_cap.h"
 #include "testing/scoped_environment.h"
 #include "testing/scripted_server_test.h"
 #include "testing/test_certificates.h"
@@ -31,7 +32,7 @@ class HttpsClientTest : public ScriptedServerTest {
 
   HttpsResponse Post(const std::string& root_bundle_pem = Certificates().ca_pem) {
     const std::string roots = EmbeddableRoots(root_bundle_pem);
-    HttpsClient client(roots);
+    HttpsClient client(roots, kTestBodyCap);
     return client.PostEmpty(
         Url(), {{"User-Agent", "agent"}, {"Content-Type", "application/json"}, {"Accept", "*/*"}});
   }
@@ -142,7 +143,7 @@ TEST(HttpsClientCertificateTest, RefusesAHostNamedOnlyInTheSubjectsCommonName) {
   const TestCertificates served = MakeTestCertificates({.subject_alt_names = ""});  // CN=localhost
   const TlsTestServer server(served.server_pem, served.server_key_pem, {Answer(200, kBody)});
   const std::string roots = EmbeddableRoots(served.ca_pem);
-  HttpsClient client(roots);
+  HttpsClient client(roots, kTestBodyCap);
   const std::string url = "https://localhost:" + std::to_string(server.port()) + "/";
   EXPECT_EQ(client.PostEmpty(url, {}).error,
             "Post \"" + url +
@@ -169,7 +170,7 @@ TEST(HttpsClientCertificateTest, SaysWhichHostTheCertificateDoesNotName) {
         MakeTestCertificates({.subject_alt_names = c.subject_alt_names});
     const TlsTestServer server(served.server_pem, served.server_key_pem, {Answer(200, kBody)});
     const std::string roots = EmbeddableRoots(served.ca_pem);
-    HttpsClient client(roots);
+    HttpsClient client(roots, kTestBodyCap);
     const std::string url = "https://" + c.host + ":" + std::to_string(server.port()) + "/";
     const std::string refused =
         "Post \"" + url + "\": SSL: no alternative certificate subject name matches target ";

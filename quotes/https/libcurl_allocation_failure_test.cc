@@ -16,6 +16,7 @@
 #include <string>
 
 #include "quotes/https/https_client.h"
+#include "quotes/https/test_body_cap.h"
 #include "testing/scripted_server_test.h"
 
 // The C library's own malloc and realloc, which the ones below pass on to.
@@ -124,7 +125,7 @@ class LibcurlAllocationFailureTest : public ScriptedServerTest {
   // Posts to the server with failure armed; whether the exchange threw std::bad_alloc.
   bool RanOutOfMemory(Failing failure) {
     const std::string roots = EmbeddableRoots(Certificates().ca_pem);
-    HttpsClient client(roots);
+    HttpsClient client(roots, kTestBodyCap);
     failing = failure;
     head_lines_appended = 0;
     bool out_of_memory = false;

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "quotes/https/exchange_error.h"
-#include "textwidth/quoted_text.h"
+#include "text/quoted_text.h"
 
 namespace quorvant {
 namespace {

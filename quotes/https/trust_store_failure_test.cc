@@ -8,6 +8,7 @@
 #include <string>
 
 #include "quotes/https/https_client.h"
+#include "quotes/https/test_body_cap.h"
 #include "quotes/https/trust_store.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
@@ -48,7 +49,7 @@ TEST(TrustStoreFailureTest, IsRunningOutOfMemory) {
   const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
   const std::string roots = EmbeddableRoots(certificates.ca_pem);
   for (const char* step : {"X509_STORE_up_ref", "X509_STORE_add_cert"}) {
-    HttpsClient client(roots);
+    HttpsClient client(roots, kTestBodyCap);
     failing = step;
     EXPECT_THROW(client.PostEmpty(url, {}), std::bad_alloc) << step;
     failing = "";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "quotes/https/https_client.h"
+#include "quotes/https/test_body_cap.h"
 #include "testing/test_certificates.h"
 #include "testing/tls_test_server.h"
 
@@ -209,7 +210,7 @@ TEST(TrustStoreTest, VerifiesEveryHandshakeOfAClient) {
   TlsTestServer chained_server(chained.server_pem, chained.server_key_pem, {answer});
   TlsTestServer untrusted_server(untrusted.server_pem, untrusted.server_key_pem, {answer});
   const std::string roots = EmbeddableRoots(chained.ca_pem);
-  HttpsClient client(roots);
+  HttpsClient client(roots, kTestBodyCap);
   const auto post = [&](const TlsTestServer& server) {
     return client.PostEmpty("https://localhost:" + std::to_string(server.port()) + "/", {});
   };

@@ -1,6 +1,8 @@
-#include "textwidth/made_texts.h"
+#include "text/made_texts.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace quorvant {
@@ -25,6 +27,14 @@ void MadeTexts::TakeBack(std::string_view text) {
   std::pmr::string& block = blocks_.back();
   if (text.data() + text.size() == block.data() + block.size() && text.data() >= block.data()) {
     block.resize(block.size() - text.size());
+  }
+}
+
+void MadeTexts::CheckWritten(const std::pmr::string& block, std::size_t start, std::size_t size) {
+  const std::size_t written = block.size() - start;
+  if (written != size) {
+    throw std::logic_error("a made text of " + std::to_string(size) + " bytes was written as " +
+                           std::to_string(written));
   }
 }
 

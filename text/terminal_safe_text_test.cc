@@ -1,4 +1,4 @@
-#include "textwidth/terminal_safe_text.h"
+#include "text/terminal_safe_text.h"
 
 #include <gtest/gtest.h>
 

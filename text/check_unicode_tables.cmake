@@ -18,5 +18,5 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${COMMITTED} ${OUTPUT_DIR}/unicode_tables.cc
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "textwidth/unicode_tables.cc differs from a fresh run of tools/unicode/generate_tables.js")
+  message(FATAL_ERROR "text/unicode_tables.cc differs from a fresh run of tools/unicode/generate_tables.js")
 endif()

@@ -1,4 +1,4 @@
-#include "textwidth/char_data.h"
+#include "text/char_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-#include "textwidth/made_texts.h"
+#include "text/made_texts.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,22 @@ TEST(MadeTextsTest, AValueReplacedWhileLastGivesItsRoomBack) {
   texts.TakeBack(again);  // not the last: stays
   EXPECT_EQ(again, "again");
   EXPECT_EQ(texts.Add({"next"}).data(), kept.data() + kept.size());
+}
+
+// A writer that says one size and writes another is caught before its text is given, whichever way
+// it errs.
+TEST(MadeTextsTest, AWriterThatWritesAnotherSizeThanItSaidIsAFault) {
+  for (const std::size_t written : {std::size_t{3}, std::size_t{5}, std::size_t{200'000}}) {
+    MadeTexts texts;
+    const std::string_view kept = texts.Add({"kept"});
+    EXPECT_THROW(static_cast<void>(texts.Add(
+                     4, [written](std::pmr::string& block) { block.append(written, 'x'); })),
+                 std::logic_error)
+        << written;
+    if (written < 200'000) {
+      EXPECT_EQ(kept, "kept");  // a block grown beyond its room has moved it
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include "textwidth/memory_budget.h"
+#include "quotes/answer_envelope.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,24 +22,25 @@ TEST(MemoryBudgetTest, RefusesWhatWouldPassTheLimitAndTakesBackWhatIsFreed) {
   budget.deallocate(budget.allocate(1000), 1000);
 }
 
-TEST(MemoryBudgetTest, ContainersMadeWhileItIsTheDefaultDrawFromIt) {
+TEST(MemoryBudgetTest, ContainersGivenItDrawFromItAndOthersDoNot) {
   MemoryBudget budget(std::size_t{1} << 20);
   {
-    const ScopedDefaultResource scoped(budget);
-    std::pmr::vector<std::pmr::string> texts;
+    std::pmr::vector<std::pmr::string> texts(&budget);
     texts.emplace_back(1000, 'a');
     EXPECT_GE(budget.used(), 1000u);
+    const std::pmr::string apart(std::size_t{2} << 20, 'c');
+    EXPECT_LT(budget.used(), 2000u);
     try {
       texts.emplace_back(std::size_t{2} << 20, 'b');
       ADD_FAILURE() << "2 MiB fitted a budget of 1 MiB";
     } catch (const AnswerTooLarge& refused) {
-      EXPECT_THAT(refused.what(), ::testing::StartsWith("the answer is too large: "));
-      EXPECT_THAT(refused.what(), ::testing::HasSubstr("more than 1 MiB of memory"));
+      EXPECT_STREQ(refused.what(),
+                   "the answer is too large: decoding and drawing it would take more than 1 MiB "
+                   "of memory");
     }
     EXPECT_EQ(texts.back(), std::string_view(std::string(1000, 'a')));
   }
   EXPECT_EQ(budget.used(), 0u);
-  EXPECT_NE(std::pmr::get_default_resource(), &budget);
 }
 
 }  // namespace

@@ -1,18 +1,11 @@
-#include "textwidth/quoted_text.h"
+#include "text/quoted_text.h"
 
-#include <cstdio>
-
-#include "textwidth/char_data.h"
-#include "textwidth/utf8.h"
+#include "text/char_data.h"
+#include "text/escaping.h"
+#include "text/utf8.h"
 
 namespace quorvant {
 namespace {
-
-void AppendHex(std::string& out, const char* prefix, int digits, char32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%s%0*x", prefix, digits, static_cast<unsigned>(value));
-  out += buffer;
-}
 
 // The short escape of a control character, or 0 when it has none.
 char ShortEscape(char32_t code_point) {
@@ -36,21 +29,27 @@ char ShortEscape(char32_t code_point) {
   }
 }
 
-void AppendQuotedCodePoint(std::string& out, std::string_view bytes, char32_t code_point) {
-  if (code_point == '"' || code_point == '\\') {
+bool IsQuotedAsItIs(const TextCharacter& character) {
+  return !character.invalid && character.code_point != '"' && character.code_point != '\\' &&
+         IsPrintable(character.code_point);
+}
+
+void AppendQuotedEscape(std::string& out, const TextCharacter& character) {
+  const char32_t code_point = character.code_point;
+  if (character.invalid) {
+    AppendHexEscape(out, 'x', 2, static_cast<unsigned char>(character.bytes.front()));
+  } else if (code_point == '"' || code_point == '\\') {
     out += '\\';
     out += static_cast<char>(code_point);
-  } else if (IsPrintable(code_point)) {
-    out += bytes;
   } else if (const char escape = ShortEscape(code_point)) {
     out += '\\';
     out += escape;
   } else if (code_point < 0x80) {
-    AppendHex(out, "\\x", 2, code_point);
+    AppendHexEscape(out, 'x', 2, code_point);
   } else if (code_point < 0x10000) {
-    AppendHex(out, "\\u", 4, code_point);
+    AppendHexEscape(out, 'u', 4, code_point);
   } else {
-    AppendHex(out, "\\U", 8, code_point);
+    AppendHexEscape(out, 'U', 8, code_point);
   }
 }
 
@@ -58,15 +57,10 @@ void AppendQuotedCodePoint(std::string& out, std::string_view bytes, char32_t co
 
 std::string QuotedText(std::string_view text) {
   std::string out = "\"";
-  for (std::size_t pos = 0; pos < text.size();) {
-    const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-    if (IsInvalidByte(decoded)) {
-      AppendHex(out, "\\x", 2, static_cast<unsigned char>(text[pos]));
-    } else {
-      AppendQuotedCodePoint(out, text.substr(pos, decoded.length), decoded.code_point);
-    }
-    pos += decoded.length;
-  }
+  WalkEscaping(
+      text, [](const TextCharacter& character) { return !IsQuotedAsItIs(character); },
+      [&](std::string_view piece) { out += piece; },
+      [&](const TextCharacter& character) { AppendQuotedEscape(out, character); });
   out += '"';
   return out;
 }

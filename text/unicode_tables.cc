@@ -3,7 +3,7 @@
 // Letter classes, White_Space, printability and upper-case mappings: Unicode 17.0.
 // Code points per width class: zero 2204, narrow 790801, wide 182738, ambiguous 138369.
 // clang-format off
-#include "textwidth/unicode_tables.h"
+#include "text/unicode_tables.h"
 
 namespace quorvant {
 

@@ -1,14 +1,15 @@
-#include "textwidth/terminal_safe_text.h"
+#include "text/terminal_safe_text.h"
 
 #include <algorithm>
 
-#include "textwidth/char_data.h"
-#include "textwidth/utf8.h"
+#include "text/char_data.h"
+#include "text/escaping.h"
+#include "text/terminal_codes.h"
+#include "text/utf8.h"
 
 namespace quorvant {
 namespace {
 
-constexpr char kEscape = '\x1b';
 constexpr std::size_t kReplacementBytes = 3;  // U+FFFD in UTF-8
 
 // The length of the SGR sequence at the start of text, or 0 when it does not start with one.
@@ -18,29 +19,17 @@ std::size_t SgrLength(std::string_view text) {
   return end != std::string_view::npos && text[end] == 'm' ? end + 1 : 0;
 }
 
-bool IsUnsafe(char32_t code_point) {
+bool IsUnsafe(const TextCharacter& character) {
+  const char32_t code_point = character.code_point;  // U+FFFD for an invalid byte, which stays
   return (IsControlCharacter(code_point) && code_point != '\t' && code_point != '\n') ||
          IsBidiFormatting(code_point);
 }
 
-// Walks text as TerminalSafeText rewrites it: kept(piece) for bytes that stay, replaced() for each
-// character that becomes U+FFFD.
+// Walks text as AppendTerminalSafeText rewrites it: kept(piece) for bytes that stay, replaced()
+// for each character that becomes U+FFFD.
 template <typename Kept, typename Replaced>
 void WalkSafely(std::string_view text, Kept kept, Replaced replaced) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t length = SgrLength(text.substr(pos));
-    if (length == 0) {
-      const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-      length = decoded.length;
-      if (!IsInvalidByte(decoded) && IsUnsafe(decoded.code_point)) {
-        replaced();
-        pos += length;
-        continue;
-      }
-    }
-    kept(text.substr(pos, length));
-    pos += length;
-  }
+  WalkEscaping(text, SgrLength, IsUnsafe, kept, [&](const TextCharacter&) { replaced(); });
 }
 
 }  // namespace

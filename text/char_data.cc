@@ -1,8 +1,8 @@
-#include "textwidth/char_data.h"
+#include "text/char_data.h"
 
 #include <algorithm>
 
-#include "textwidth/unicode_tables.h"
+#include "text/unicode_tables.h"
 
 namespace quorvant {
 
