@@ -71,7 +71,8 @@ if [[ ! -f $tarball ]]; then
   for folder in apt.conf.d auth.conf.d; do
     [[ ! -d /etc/apt/$folder ]] || cp -a "/etc/apt/$folder/." "$work/etc/apt/$folder/"
   done
-  cp -a /usr/local/share/ca-certificates/. "$work/usr/local/share/ca-certificates/"
+  [[ ! -d /usr/local/share/ca-certificates ]] ||
+    cp -a /usr/local/share/ca-certificates/. "$work/usr/local/share/ca-certificates/"
   [[ ! -f $HOME/.npmrc ]] || cp "$HOME/.npmrc" "$work/root/.npmrc"
   if command -v npm >/dev/null; then
     global=$(npm config get globalconfig)
