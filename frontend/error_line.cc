@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,18 +35,13 @@ void AppendLineEscape(std::string& out, const TextCharacter& character) {
 
 constexpr char kRetrievalFailed[] = "获取工商银行牌价错误：";
 
-// value in decimal at out, at least width digits, zeros in front; returns the end.
+// value in decimal at out, at least width digits, zeros in front; returns the end. to_chars reads
+// no locale and allocates nothing, so a signal handler may call it.
 char* WriteNumber(char* out, long value, int width) {
   char digits[24];
-  int count = 0;
-  unsigned long rest = value < 0 ? 0 : static_cast<unsigned long>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  for (; count < width; --width) *out++ = '0';
-  while (count > 0) *out++ = digits[--count];
-  return out;
+  char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  for (auto count = end - digits; count < width; ++count) *out++ = '0';
+  return std::copy(digits, end, out);
 }
 
 // "YYYY/MM/DD hh:mm:ss " in stamp, written by hand, since a signal handler must not call
