@@ -13,6 +13,7 @@ namespace {
 
 static_assert(kRunDeadline >= 2 * kExchangeTimeLimit,
               "the deadline leaves the exchange its whole limit and as long again");
+static_assert(kRunDeadline == std::chrono::seconds(10), "kDeadlineMessage names the deadline");
 
 // Seconds east of UTC when the deadline was armed: the handler may not read the time zone. A
 // change of the clocks in the seconds between leaves the stamp an hour off.

@@ -179,6 +179,8 @@ Ending Judge(const ProgramResult& run, const ProgramResult& clean, FailureMode m
   std::smatch line;
   if (run.status == 1 && run.out.empty() && std::regex_match(run.err, line, kErrorLine)) {
     const std::string message = line[2].str();
+    // A run that its deadline ended was held: Run knows it by where, as a crash.
+    if (message == kDeadlineMessage) return Ending::kPastDeadline;
     return std::regex_search(message, kLibraryAllocationWords) ? Ending::kLibraryWords
                                                                : Ending::kErrorLine;
   }
@@ -255,10 +257,6 @@ AllocationSweep::Result AllocationSweep::Run(unsigned long index, FailureMode mo
   const std::time_t end = std::time(nullptr);
   Ending ending =
       Judge(run, clean_, mode, {Stamp(start), Stamp(end)}, {Stamp(start, true), Stamp(end, true)});
-  // A run that its deadline ended was held: it is known by where, as a crash is.
-  if (ending == Ending::kErrorLine && ErrorLineMessage(run.err) == kDeadlineMessage) {
-    ending = Ending::kPastDeadline;
-  }
   const bool stopped = ending == Ending::kSignal || ending == Ending::kPastDeadline;
   std::string stack = stopped ? ReadFile(crash_stack_file_) : std::string();
   if (stopped && KnownTlsFault(stack) != nullptr) ending = Ending::kTlsLibraryFault;

@@ -37,7 +37,7 @@ void WalkSafely(std::string_view text, Kept kept, Replaced replaced) {
 // What nearly every text of the bank is made of.
 bool IsPlainAscii(std::string_view text) {
   return std::all_of(text.begin() + PrintableAsciiRun(text, 0), text.end(),
-                     [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n'; });
+                     [](char c) { return IsPrintableAsciiByte(c) || c == '\t' || c == '\n'; });
 }
 
 bool IsTerminalSafe(std::string_view text) {

@@ -29,8 +29,6 @@ void AppendUtf8(std::string& out, char32_t code_point) {
 
 namespace {
 
-bool IsPrintableAsciiByte(char byte) { return byte >= 0x20 && byte < 0x7F; }
-
 template <typename Word>
 bool AllPrintableAscii(Word word) {
   constexpr Word kOnes = static_cast<Word>(0x0101010101010101);

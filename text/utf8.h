@@ -51,6 +51,8 @@ inline bool IsInvalidByte(const DecodedCodePoint& decoded) {
 // Appends the UTF-8 form of code_point; surrogates and values beyond U+10FFFF become U+FFFD.
 void AppendUtf8(std::string& out, char32_t code_point);
 
+inline bool IsPrintableAsciiByte(char byte) { return byte >= 0x20 && byte < 0x7F; }
+
 // The number of printable ASCII bytes (0x20 to 0x7E) from text[pos] on: what nearly every text of
 // the bank is made of, valid UTF-8, safe for a terminal and drawn a column a byte.
 std::size_t PrintableAsciiRun(std::string_view text, std::size_t pos);

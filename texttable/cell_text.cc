@@ -159,9 +159,7 @@ bool PreparesAsTheyAre(std::span<const std::string_view> texts, const SectionSet
                        const TableSettings& settings) {
   if (IsOn(section.formatLabels)) return false;
   return std::all_of(texts.begin(), texts.end(), [&](std::string_view text) {
-    // Printable ASCII, nearly every text, holds neither tab nor line feed.
-    return (IsPrintableAscii(text) || (text.find('\t') == std::string_view::npos &&
-                                       text.find('\n') == std::string_view::npos)) &&
+    return text.find_first_of("\t\n") == std::string_view::npos &&
            TrimCell(text, settings).size() == text.size();
   });
 }

@@ -14,11 +14,9 @@ namespace {
 WidthMode width_mode;
 Environment tab_stop_environment;
 
-bool IsPrintableAsciiByte(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
-
 int AsciiWidth(unsigned char byte) {
   if (byte == '\t') return TabStopWidth();
-  return IsPrintableAsciiByte(byte) ? 1 : 0;
+  return IsPrintableAsciiByte(static_cast<char>(byte)) ? 1 : 0;
 }
 
 // The width of one code point under a measuring mode. Surrogates need no rule: DecodeUtf8
