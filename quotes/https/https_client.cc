@@ -105,7 +105,12 @@ struct Reception {
   }
 };
 
-// Takes in one head line; false once its part is past a limit.
+// The refusal of a head of status 101, which libcurl would take for the final answer's and what
+// follows it for the body.
+constexpr char kSwitchedProtocols[] =
+    "the server switched protocols (status 101), though the request asked for no upgrade";
+
+// Takes in one head line; false once its part is past a limit or the answer is refused.
 bool OnHeaderLineOf(Reception& reception, std::string_view line) {
   // After the final head, libcurl hands on the lines of a chunked body's trailer.
   HeadPart& part = reception.head_complete ? reception.trailer : reception.head;
@@ -119,6 +124,10 @@ bool OnHeaderLineOf(Reception& reception, std::string_view line) {
     reception.encoding.clear();
   } else if (line == "\r\n" || line == "\n") {
     curl_easy_getinfo(reception.curl, CURLINFO_RESPONSE_CODE, &reception.status);
+    if (reception.status == 101) {
+      reception.callback_error = kSwitchedProtocols;
+      return false;
+    }
     // Informational heads precede the answer.
     if (reception.status >= 200) reception.head_complete = true;
   } else if (const std::size_t colon = line.find(':');

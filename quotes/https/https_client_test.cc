@@ -71,6 +71,16 @@ TEST_F(HttpsClientTest, ReportsBrokenBodiesInTheReadersWords) {
   EXPECT_THAT(Post().error, Optional(HasSubstr(std::to_string(sizeof kBody - 1 - 5) + " bytes")));
 }
 
+// libcurl would take the 101 for the final answer, and what follows it for its body.
+TEST_F(HttpsClientTest, RefusesASwitchOfProtocols) {
+  ScriptedResponse switched = Answer(200, kBody);
+  switched.informational_head = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n";
+  Serve({switched});
+  EXPECT_EQ(Post().error, "Post \"" + Url() +
+                              "\": the server switched protocols (status 101), though the request "
+                              "asked for no upgrade");
+}
+
 TEST_F(HttpsClientTest, FollowsRedirectsWithTheRightMethod) {
   Serve({Redirect(302, "/moved?to=here"), Answer(200, kBody)});
   const HttpsResponse result = Post();
