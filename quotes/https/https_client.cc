@@ -171,8 +171,8 @@ CURLcode SetUpTlsContext(CURL*, void* ssl_ctx, void* user) noexcept {
   SSL_CTX_set_msg_callback_arg(context, reception.tls_close_arrived);
 #ifdef SSL_OP_IGNORE_UNEXPECTED_EOF  // OpenSSL 3's: LibreSSL always reports such an end
   // An end of the connection without TLS's close_notify is then taken for a close under every
-  // libcurl, as libcurl 7.88 takes it with or without the option: whether the close came is told
-  // by OnTlsMessage, not by the library.
+  // libcurl, as libcurl 7.88 takes it with or without the option, where libcurl 8.14 would pass on
+  // OpenSSL's own words: whether the close came is told by OnTlsMessage, not by the library.
   SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
 #endif
   return CURLE_OK;
