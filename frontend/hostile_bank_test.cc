@@ -213,6 +213,11 @@ std::vector<HostileCase> HostileCases() {
   ScriptedResponse cut = Answer(kQuotes);
   cut.body_pause_at = 10;
   cut.cut_body = true;
+  ScriptedResponse unframed_unclosed = Answer(kQuotes);  // ended by a cut, for all the client knows
+  unframed_unclosed.close_delimited = true;
+  unframed_unclosed.close_notify = false;
+  ScriptedResponse switched = Answer(kQuotes);
+  switched.informational_head = "HTTP/1.1 101 Switching Protocols\r\n\r\n";
   ScriptedResponse endless = Answer(std::string(64 << 10, ' '));
   endless.endless_body = true;
   std::string kept_refusal;  // of a body of 0xFF bytes after the first 21, as the error line shows
@@ -237,6 +242,14 @@ std::vector<HostileCase> HostileCases() {
       {.name = "NeverAnswers", .script = {silent}, .phrase = "time limit"},
       {.name = "TricklesTheBodyPastTheLimit", .script = {trickled}, .phrase = "time limit"},
       {.name = "CutsTheBodyShort", .script = {cut}},
+      {.name = "EndsAnUnframedBodyWithoutTheTlsClose",
+       .script = {unframed_unclosed},
+       .phrase = "：the connection ended without TLS's close_notify, so the answer may be cut "
+                 "short\r\n"},
+      {.name = "SwitchesProtocolsUnasked",
+       .script = {switched},
+       .phrase = "\": the server switched protocols (status 101), though the request asked for no "
+                 "upgrade\r\n"},
       {.name = "SendsBrokenGzip", .script = {Coded("gzip", "this is not gzip")}},
       // 3 GiB of spaces in about 3 MiB.
       {.name = "SendsAGzipBomb",

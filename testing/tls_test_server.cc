@@ -197,6 +197,7 @@ std::string Gzip(std::string_view data, std::size_t copies) {
 struct TlsTestServer::Connection {
   int fd;
   SSL* ssl;
+  bool close_notify = true;  // end with TLS's close_notify, not by closing the socket alone
 };
 
 TlsTestServer::TlsTestServer(const std::string& certificate_pem, const std::string& key_pem,
@@ -290,7 +291,7 @@ void TlsTestServer::Run() {
     Connection connection{fd, SSL_new(static_cast<SSL_CTX*>(ssl_ctx_))};
     SSL_set_fd(connection.ssl, fd);
     Serve(connection);
-    SSL_shutdown(connection.ssl);
+    if (connection.close_notify) SSL_shutdown(connection.ssl);
     SSL_free(connection.ssl);
     close(fd);
     ERR_clear_error();
@@ -317,7 +318,11 @@ void TlsTestServer::Serve(Connection& connection) {
       std::lock_guard lock(mutex_);
       requests_.push_back({request, alpn_offer, server_name ? server_name : ""});
     }
-    if (!Respond(connection, ResponseTo(request))) return;
+    const ScriptedResponse& response = ResponseTo(request);
+    connection.close_notify = response.close_notify;
+    if (!Respond(connection, response) || response.close_delimited || !response.close_notify) {
+      return;
+    }
   }
 }
 
@@ -367,10 +372,11 @@ bool TlsTestServer::Respond(Connection& connection, const ScriptedResponse& resp
   // so that what a run in the same process adds to its memory is the run's own.
   const std::string gzipped = response.gzip ? Gzip(response.body) : std::string();
   const std::string_view body = response.gzip ? gzipped : response.body;
-  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
+  std::string head = response.informational_head + "HTTP/1.1 " + std::to_string(response.status) +
+                     " " + response.reason + "\r\n";
   if (response.trailer_lines > 0) {
     head += "Transfer-Encoding: chunked\r\n";
-  } else if (!response.endless_body) {
+  } else if (!response.endless_body && !response.close_delimited) {
     head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   }
   if (response.gzip) head += "Content-Encoding: gzip\r\n";

@@ -31,6 +31,13 @@ struct ScriptedResponse {
   // No Content-Length: send the (compressed) body again and again until the client hangs up, the
   // server stops or kEndlessBodyLimit has passed, then close the connection.
   bool endless_body = false;
+  // No Content-Length: the body ends where the connection does, which the server ends after it.
+  bool close_delimited = false;
+  // When false, the server ends the connection after this response by closing its socket alone,
+  // without TLS's close_notify, as an attacker who cuts the connection would.
+  bool close_notify = true;
+  // Sent whole before the response's own head, such as an informational head of status 1xx.
+  std::string informational_head;
   // When not 0: the (compressed) body, which must not be empty, goes as one chunk, and its
   // trailer holds this many copies of trailer_line (without CRLF), made as they are sent.
   std::size_t trailer_lines = 0;

@@ -15,8 +15,26 @@ constexpr int kCurlTooLarge = 100;
 constexpr std::size_t kMaxTrailerLineBytes = 4096;
 constexpr std::string_view kTrailerLineTooLong = "Out of memory in chunked-encoding";
 
+// libcurl's words over LibreSSL when the connection ends without TLS's close_notify, which
+// LibreSSL reports as an error with no reason of its own.
+constexpr std::string_view kClosedAbruptly = "Connection closed abruptly";
+
+// Whether the connection ended without TLS's close_notify where the answer's framing had not
+// ended it, or where nothing but the connection's end could: a cut made on the way looks just the
+// same. Over OpenSSL, which the client has take such an end for a close, libcurl says that the
+// answer came short or not at all, and the client tells one that only the end could end (as
+// partial); over LibreSSL, libcurl says it in words of its own.
+bool EndedWithoutTlsClose(const RequestFailure& failure) {
+  if (failure.tls_close_arrived) return false;
+  return failure.code == CURLE_PARTIAL_FILE || failure.code == CURLE_GOT_NOTHING ||
+         (failure.code == CURLE_RECV_ERROR && failure.curl_message == kClosedAbruptly);
+}
+
 std::string Cause(const RequestFailure& failure) {
   if (!failure.reason.empty()) return failure.reason;
+  if (EndedWithoutTlsClose(failure)) {
+    return "the connection ended without TLS's close_notify, so the answer may be cut short";
+  }
   // libcurl counts the time of this request alone, which after a redirect is what the earlier
   // ones left of the exchange's limit.
   if (failure.code == CURLE_OPERATION_TIMEDOUT && failure.followed > 0) {

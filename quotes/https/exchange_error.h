@@ -18,6 +18,7 @@ struct RequestFailure {
   bool head_complete = false;  // the head of the final answer had arrived
   int followed = 0;            // redirects before this request
   long verify_result = 0;      // the verification error of the server's certificate, when refused
+  bool tls_close_arrived = false;  // TLS's close_notify came during the request
 };
 
 // The exchange's error for the failed request to url. Until the answer's head has arrived, the

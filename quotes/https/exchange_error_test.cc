@@ -10,7 +10,8 @@ TEST(ExchangeErrorTest, NamesTheRequestUntilTheHeadHasArrived) {
   const std::string url = "https://bank.test/q\x01";
   const std::string named = "Post \"https://bank.test/q\\x01\": ";
   const struct {
-    RequestFailure failure;  // code, reason, curl_message, head_complete, followed, verify_result
+    // code, reason, curl_message, head_complete, followed, verify_result, tls_close_arrived
+    RequestFailure failure;
     std::string error;
   } cases[] = {
       {{CURLE_COULDNT_CONNECT, "", "Failed to connect to bank.test", false, 0},
@@ -48,6 +49,17 @@ TEST(ExchangeErrorTest, NamesTheRequestUntilTheHeadHasArrived) {
       // libcurl's words on a trailer line beyond its limit (its code differs by version).
       {{CURLE_RECV_ERROR, "", "Out of memory in chunked-encoding", true, 0},
        "the answer's trailer has a line longer than libcurl accepts (4096 bytes)"},
+      // An end of the connection without TLS's close_notify, as libcurl learns it over OpenSSL
+      // (nothing, or less than the framing promised) and over LibreSSL.
+      {{CURLE_GOT_NOTHING, "", "Empty reply from server", false, 0},
+       named + "the connection ended without TLS's close_notify, so the answer may be cut short"},
+      {{CURLE_PARTIAL_FILE, "", "transfer closed with 5 bytes remaining to read", true, 0},
+       "the connection ended without TLS's close_notify, so the answer may be cut short"},
+      {{CURLE_RECV_ERROR, "", "Connection closed abruptly", true, 0},
+       "the connection ended without TLS's close_notify, so the answer may be cut short"},
+      // After the close, what the framing says stands.
+      {{CURLE_PARTIAL_FILE, "", "transfer closed with 5 bytes remaining to read", true, 0, 0, true},
+       "transfer closed with 5 bytes remaining to read"},
       {{CURLE_OPERATION_TIMEDOUT, "", "timed out", true, 1},
        "the exchange's time limit of 5 seconds ran out after 1 redirect (client time limit "
        "exceeded while reading body)"},

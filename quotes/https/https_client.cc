@@ -72,11 +72,16 @@ struct HeadPart {
 
 // What libcurl's callbacks learn of the answer to one request as it arrives.
 struct Reception {
-  Reception(TrustStore* store, const BodyCap* cap, CURL* handle,
+  Reception(TrustStore* store, bool* tls_close, const BodyCap* cap, CURL* handle,
             std::chrono::steady_clock::time_point end)
-      : trust_store(store), body_cap(cap), curl(handle), deadline(end) {}
+      : trust_store(store),
+        tls_close_arrived(tls_close),
+        body_cap(cap),
+        curl(handle),
+        deadline(end) {}
 
   TrustStore* trust_store;
+  bool* tls_close_arrived;  // the client's: whether TLS's close_notify came during the request
   const BodyCap* body_cap;
   CURL* curl;
   std::chrono::steady_clock::time_point deadline;
@@ -105,7 +110,12 @@ struct Reception {
   }
 };
 
-// Takes in one head line; false once its part is past a limit.
+// The refusal of a head of status 101, which libcurl would take for the final answer's and what
+// follows it for the body.
+constexpr char kSwitchedProtocols[] =
+    "the server switched protocols (status 101), though the request asked for no upgrade";
+
+// Takes in one head line; false once its part is past a limit or the answer is refused.
 bool OnHeaderLineOf(Reception& reception, std::string_view line) {
   // After the final head, libcurl hands on the lines of a chunked body's trailer.
   HeadPart& part = reception.head_complete ? reception.trailer : reception.head;
@@ -119,6 +129,10 @@ bool OnHeaderLineOf(Reception& reception, std::string_view line) {
     reception.encoding.clear();
   } else if (line == "\r\n" || line == "\n") {
     curl_easy_getinfo(reception.curl, CURLINFO_RESPONSE_CODE, &reception.status);
+    if (reception.status == 101) {
+      reception.callback_error = kSwitchedProtocols;
+      return false;
+    }
     // Informational heads precede the answer.
     if (reception.status >= 200) reception.head_complete = true;
   } else if (const std::size_t colon = line.find(':');
@@ -133,15 +147,34 @@ bool OnHeaderLineOf(Reception& reception, std::string_view line) {
 // set without allocating, since memory may be what ran out. Returning anything but the size given
 // stops the transfer.
 
+// Notes TLS's close_notify as it arrives. A connection may serve more than one request, so what
+// it notes goes to the client, which outlives every connection.
+void OnTlsMessage(int sent, int, int content_type, const void* message, std::size_t size, SSL*,
+                  void* tls_close_arrived) noexcept {
+  const auto* alert = static_cast<const unsigned char*>(message);
+  if (!sent && content_type == SSL3_RT_ALERT && size == 2 && alert[1] == SSL_AD_CLOSE_NOTIFY) {
+    *static_cast<bool*>(tls_close_arrived) = true;
+  }
+}
+
 // libcurl asks for the roots only once it sets up a TLS connection: an exchange that fails
 // before, and a run that makes none, never decode them.
-CURLcode InstallTrustStore(CURL*, void* ssl_ctx, void* user) noexcept {
+CURLcode SetUpTlsContext(CURL*, void* ssl_ctx, void* user) noexcept {
   auto& reception = *static_cast<Reception*>(user);
-  if (!reception.trust_store->InstallInto(static_cast<SSL_CTX*>(ssl_ctx))) {
+  SSL_CTX* context = static_cast<SSL_CTX*>(ssl_ctx);
+  if (!reception.trust_store->InstallInto(context)) {
     reception.out_of_memory = true;
     return CURLE_OUT_OF_MEMORY;
   }
-  WatchTlsAllocations(static_cast<SSL_CTX*>(ssl_ctx));
+  WatchTlsAllocations(context);
+  SSL_CTX_set_msg_callback(context, OnTlsMessage);
+  SSL_CTX_set_msg_callback_arg(context, reception.tls_close_arrived);
+#ifdef SSL_OP_IGNORE_UNEXPECTED_EOF  // OpenSSL 3's: LibreSSL always reports such an end
+  // An end of the connection without TLS's close_notify is then taken for a close under every
+  // libcurl, as libcurl 7.88 takes it with or without the option, where libcurl 8.14 would pass on
+  // OpenSSL's own words: whether the close came is told by OnTlsMessage, not by the library.
+  SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+#endif
   return CURLE_OK;
 }
 
@@ -208,6 +241,26 @@ std::string LocationOf(CURL* curl) {
   return value;
 }
 
+// Whether the end of the connection is what ended the answer whose transfer went well: its head
+// did not come whole, or its body has neither a length that libcurl knows (a Content-Length, or
+// none for a status that has no body) nor a transfer coding that ends in chunked.
+bool EndedByTheConnection(CURL* curl, const Reception& reception) {
+  if (!reception.head_complete) return true;
+  curl_off_t length = -1;
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  if (length >= 0) return false;
+  curl_header* line = nullptr;
+  if (curl_easy_header(curl, "Transfer-Encoding", 0, CURLH_HEADER, -1, &line) != CURLHE_OK) {
+    return true;
+  }
+  // The last coding applied, the last of the last line, is the one that frames the body.
+  curl_easy_header(curl, "Transfer-Encoding", line->amount - 1, CURLH_HEADER, -1, &line);
+  const std::string_view codings = line->value;
+  const std::size_t last = codings.rfind(',');
+  return AsciiLowercase(TrimOptionalWhiteSpace(
+             codings.substr(last == std::string_view::npos ? 0 : last + 1))) != "chunked";
+}
+
 // Whether this request had its TLS connection: one it set up, its handshake done, or one that
 // an earlier request left open.
 bool HadConnection(CURL* curl) {
@@ -244,10 +297,17 @@ std::optional<RequestFailure> Perform(CURL* curl, const char* error_buffer,
   // leaves when an allocation fails that OpenSSL words as another failure.
   ERR_clear_error();
   errno = 0;
+  *reception.tls_close_arrived = false;
   failure.code = curl_easy_perform(curl);
   const bool enomem = errno == ENOMEM;
   if (reception.fault) std::rethrow_exception(reception.fault);
-  if (failure.code == CURLE_OK && reception.reader && !reception.reader->Finish()) {
+  failure.tls_close_arrived = *reception.tls_close_arrived;
+  if (failure.code == CURLE_OK && !failure.tls_close_arrived &&
+      EndedByTheConnection(curl, reception)) {
+    // Without TLS's close, whole only as far as anyone who could cut the connection knows: as
+    // partial as an answer whose framing the end cut short.
+    failure.code = CURLE_PARTIAL_FILE;
+  } else if (failure.code == CURLE_OK && reception.reader && !reception.reader->Finish()) {
     failure.code = CURLE_READ_ERROR;
     reception.callback_error = reception.reader->error().c_str();
   }
@@ -339,7 +399,7 @@ HttpsClient::HttpsClient(std::string_view roots, BodyCap body_cap)
       // Only our roots: neither the CA file nor the CA directory built into libcurl.
       .Set(CURLOPT_CAINFO, nullptr)
       .Set(CURLOPT_CAPATH, nullptr)
-      .Set(CURLOPT_SSL_CTX_FUNCTION, InstallTrustStore)
+      .Set(CURLOPT_SSL_CTX_FUNCTION, SetUpTlsContext)
       // No CURLOPT_ACCEPT_ENCODING: the body is inflated by our own reader, under its limits.
       .Set(CURLOPT_HEADERFUNCTION, OnHeaderLine)
       .Set(CURLOPT_WRITEFUNCTION, OnBodyData);
@@ -357,7 +417,7 @@ HttpsResponse HttpsClient::PostEmpty(const std::string& url,
   CURL* curl = static_cast<CURL*>(curl_);
   while (true) {
     const HeaderList head_lines = CurlHeaderList(RequestHeadLines(fields, chain.post()));
-    Reception reception(&trust_store_, &body_cap_, curl, deadline);
+    Reception reception(&trust_store_, &tls_close_arrived_, &body_cap_, curl, deadline);
     error_buffer_[0] = '\0';
     const std::optional<RequestFailure> failure =
         Perform(curl, error_buffer_, chain, head_lines.get(), reception);

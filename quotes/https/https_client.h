@@ -51,9 +51,10 @@ class HttpsClient {
  private:
   TrustStore trust_store_;  // made when libcurl first sets up a TLS connection
   BodyCap body_cap_;
-  void* curl_;               // CURL*
-  char error_buffer_[256];   // CURL_ERROR_SIZE
-  std::string setup_error_;  // an option libcurl refused: every exchange fails with it
+  void* curl_;                      // CURL*
+  char error_buffer_[256];          // CURL_ERROR_SIZE
+  std::string setup_error_;         // an option libcurl refused: every exchange fails with it
+  bool tls_close_arrived_ = false;  // TLS's close_notify came during the request under way
 };
 
 }  // namespace quorvant

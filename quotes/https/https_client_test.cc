@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "quotes/https/test_body_cap.h"
 #include "testing/scoped_environment.h"
@@ -69,6 +71,52 @@ TEST_F(HttpsClientTest, ReportsBrokenBodiesInTheReadersWords) {
   Serve({cut});
   // Either libcurl's words count what is missing.
   EXPECT_THAT(Post().error, Optional(HasSubstr(std::to_string(sizeof kBody - 1 - 5) + " bytes")));
+}
+
+// A connection that ends without TLS's close_notify may have been cut by anyone on the way: an
+// answer is refused when that end is what would have ended it, and kept when its framing ended
+// it first.
+TEST_F(HttpsClientTest, RefusesAnAnswerThatAnEndWithoutTheTlsCloseEnds) {
+  constexpr char kMayBeCut[] =
+      "the connection ended without TLS's close_notify, so the answer may be cut short";
+  ScriptedResponse sized = Answer(200, kBody);
+  sized.close_notify = false;
+  ScriptedResponse chunked = sized;
+  chunked.trailer_lines = 1;
+  ScriptedResponse cut = sized;
+  cut.body_pause_at = 5;
+  cut.cut_body = true;
+  ScriptedResponse unframed = Answer(200, kBody);
+  unframed.close_delimited = true;
+  ScriptedResponse unframed_unclosed = unframed;
+  unframed_unclosed.close_notify = false;
+  const struct {
+    const char* name;
+    ScriptedResponse response;
+    std::optional<std::string> error;  // none: the body arrives whole
+  } cases[] = {
+      {"Content-Length", sized, std::nullopt},
+      {"chunked", chunked, std::nullopt},
+      {"ended by the close", unframed, std::nullopt},
+      {"ended without the close", unframed_unclosed, kMayBeCut},
+      {"cut within its Content-Length", cut, kMayBeCut},
+  };
+  for (const auto& c : cases) {
+    Serve({c.response});
+    const HttpsResponse result = Post();
+    EXPECT_EQ(result.error, c.error) << c.name;
+    EXPECT_EQ(result.body, c.error ? "" : kBody) << c.name;
+  }
+}
+
+// libcurl would take the 101 for the final answer, and what follows it for its body.
+TEST_F(HttpsClientTest, RefusesASwitchOfProtocols) {
+  ScriptedResponse switched = Answer(200, kBody);
+  switched.informational_head = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n";
+  Serve({switched});
+  EXPECT_EQ(Post().error, "Post \"" + Url() +
+                              "\": the server switched protocols (status 101), though the request "
+                              "asked for no upgrade");
 }
 
 TEST_F(HttpsClientTest, FollowsRedirectsWithTheRightMethod) {
