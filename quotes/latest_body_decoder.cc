@@ -124,14 +124,8 @@ class LatestBodyHandler
   bool Null() { return Value(Kind::kNull); }
   bool Bool(bool) { return Value(Kind::kBool); }
   // What RapidJSON gives of a number or a string is the stream's: it reads them in situ.
-  bool RawNumber(const char*, rapidjson::SizeType, bool) {
-    number_ = stream_.Number();
-    return Value(Kind::kNumber);
-  }
-  bool String(const char*, rapidjson::SizeType, bool) {
-    text_ = stream_.Text();
-    return Value(Kind::kString);
-  }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return Value(Kind::kNumber); }
+  bool String(const char*, rapidjson::SizeType, bool) { return Value(Kind::kString); }
   bool StartObject() { return Open() && Value(Kind::kObject); }
   bool StartArray() { return Open() && Value(Kind::kArray); }
   bool Key(const char*, rapidjson::SizeType, bool) {
@@ -211,7 +205,7 @@ class LatestBodyHandler
       case BodyField::kMessage:
         if (kind == Kind::kString) {
           // Never shown: kept as it came, not widened by replacement characters.
-          body.Message = text_;
+          body.Message = stream_.Text();
         } else if (kind != Kind::kNull) {
           BodyMismatch(kind, "message", "string");
         }
@@ -252,12 +246,19 @@ class LatestBodyHandler
     if (quote_field_ == nullptr) {
       if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
     } else if (kind == Kind::kString) {
-      const auto field = static_cast<std::size_t>(quote_field_ - kQuoteFields);
-      if (!Within(limits_.AddText(slots_[field], text_))) return false;
+      const std::size_t slot = slots_[quote_field_ - kQuoteFields];
+      const std::string_view text = stream_.Text();
       QuoteText& value = body.Data.back().*(quote_field_->member);
       // A key that comes again replaces its value: a copy made for the one before is of no use.
-      made_.TakeBack(TextOf(value, json_, made_));
-      value = Kept(text_);
+      if (value.size != 0) made_.TakeBack(TextOf(value, json_, made_));
+      if (stream_.TextIsPrintableAscii()) {
+        if (!Within(limits_.AddPrintableAscii(slot, text.size()))) return false;
+        value = {static_cast<std::uint32_t>(text.data() - json_.data()),
+                 static_cast<std::uint32_t>(text.size())};
+      } else {
+        if (!Within(limits_.AddText(slot, text))) return false;
+        value = Kept(text);
+      }
     } else if (kind != Kind::kNull) {
       Mismatch(kind,
                "GetLatestData field data." + std::string(quote_field_->key) + " of type string");
@@ -265,8 +266,8 @@ class LatestBodyHandler
     return true;
   }
 
-  // Where text stays: in the answer when it stands there as it is, else made anew, valid UTF-8
-  // either way. The body's cap and the budget keep both far within 32 bits.
+  // Where text stays: in the answer when it stands there as valid UTF-8, else made anew, valid
+  // UTF-8 either way. The body's cap and the budget keep both far within 32 bits.
   QuoteText Kept(std::string_view text) {
     const auto size = static_cast<std::uint32_t>(ValidUtf8Size(text));
     if (stream_.TextInAnswer() && size == text.size()) {
@@ -300,8 +301,9 @@ class LatestBodyHandler
   // "code" takes integers of the signed 32-bit range only: no fraction, no exponent.
   bool ParseCode() {
     std::int32_t code = 0;
-    const char* end = number_.data() + number_.size();
-    const auto [stop, ec] = std::from_chars(number_.data(), end, code);
+    const std::string_view number = stream_.Number();
+    const char* end = number.data() + number.size();
+    const auto [stop, ec] = std::from_chars(number.data(), end, code);
     if (ec != std::errc() || stop != end) return false;
     body.Code = code;
     return true;
@@ -332,7 +334,7 @@ class LatestBodyHandler
       case Kind::kBool:
         return "bool";
       case Kind::kNumber:
-        return "number " + EchoedText(number_);
+        return "number " + EchoedText(stream_.Number());
       case Kind::kString:
         return "string";
       case Kind::kObject:
@@ -351,14 +353,14 @@ class LatestBodyHandler
   const TextField* quote_field_ = nullptr;
   int depth_ = 0;  // of the arrays and objects open
   int skip_depth_ = 0;
-  std::string_view number_;  // the last number met, in the answer
-  std::string_view text_;    // the last string met, in the answer or the stream's
   AnswerLimits limits_;
   std::array<std::size_t, std::size(kQuoteFields)> slots_{};  // each field's slot in the limits
 };
 
 using LatestBodyReader =
     rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ParserStackAllocator>;
+// Iterative: nesting takes room on RapidJSON's stack, not on the thread's.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
 
 }  // namespace
 }  // namespace quorvant
@@ -372,6 +374,20 @@ inline void quorvant::LatestBodyReader::ScanCopyUnescapedString(quorvant::Reader
   stream.TakePlainText();
 }
 
+// A number is taken whole by the stream, whatever its size, and handed on as its text.
+template <>
+template <>
+inline void quorvant::LatestBodyReader::ParseNumber<quorvant::kParseFlags>(
+    quorvant::ReaderInput& is, quorvant::LatestBodyHandler& handler) {
+  const std::size_t start = is.Tell();
+  if (const rapidjson::ParseErrorCode fault = is.TakeNumber()) {
+    RAPIDJSON_PARSE_ERROR(fault, is.Tell());
+  }
+  if (!handler.RawNumber(nullptr, 0, false)) {
+    RAPIDJSON_PARSE_ERROR(rapidjson::kParseErrorTermination, start);
+  }
+}
+
 namespace quorvant {
 
 DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
@@ -381,10 +397,7 @@ DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
   LatestBodyHandler handler(stream, json, made, table, memory);
   ParserStackAllocator allocator(memory);
   LatestBodyReader reader(&allocator);
-  // Iterative: nesting takes room on RapidJSON's stack, not on the thread's.
-  const rapidjson::ParseResult result =
-      reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag |
-                   rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
+  const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, handler);
   if (handler.too_large) return {{}, handler.too_large->what()};
   if (handler.too_deep) return {{}, JsonNestingErrorText(json, result.Offset())};
   if (result.IsError()) return {{}, JsonSyntaxErrorText(json, result.Code(), result.Offset())};
