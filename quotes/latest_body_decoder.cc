@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "quotes/answer_limits.h"
-#include "quotes/https/huge_pages.h"
 #include "quotes/json_syntax_error.h"
 #include "quotes/reader_input.h"
 #include "text/quoted_text.h"
@@ -219,7 +218,6 @@ class LatestBodyHandler
             // limit: the quotes never move as the list grows, and room they leave unused is
             // address space only, never touched.
             body.Data.reserve(std::min((json_.size() - stream_.Tell() + 1) / 3, kMaxQuotes));
-            AdviseHugePages(body.Data.data(), body.Data.capacity() * sizeof(GetLatestData));
             level_ = Level::kData;
           }
         } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/terminal_codes.h"
+#include "text/utf8.h"
 #include "textwidth/text_width.h"
 
 namespace quorvant {
@@ -112,12 +113,15 @@ CellFormat MakeCellFormat(std::string_view left_pad, std::string_view right_pad,
 void AppendCell(std::pmr::string& line, std::string_view text, int width,
                 const CellFormat& format) {
   if (width < 1) return;
-  int text_width = TextWidth(text);
+  // Printable ASCII, nearly every cell, measures its bytes, alone or beside any text.
+  bool ascii = IsPrintableAscii(text);
+  int text_width = ascii ? static_cast<int>(text.size()) : TextWidth(text);
   const int room = std::max(0, width - format.leftPadWidth - format.rightPadWidth);
   std::string cut;
   if (text_width > room) {
     cut = CutToWidth(text, room);
     text = cut;
+    ascii = IsPrintableAscii(text);
     text_width = TextWidth(text);
   }
   const int free = std::max(0, width - text_width);
@@ -146,7 +150,7 @@ void AppendCell(std::pmr::string& line, std::string_view text, int width,
   AppendRepeated(line, format.rightFill, right_fills);
 
   int cell_width = 0;
-  if (format.measuresApart && MeasuresApart(text)) {
+  if (format.measuresApart && (ascii || MeasuresApart(text))) {
     cell_width = std::max(0, left_fills) * format.leftFillWidth +
                  (left_pad ? format.leftPadWidth : 0) + text_width +
                  (right_pad ? format.rightPadWidth : 0) +

@@ -8,11 +8,10 @@ namespace quorvant {
 
 void AdviseHugePages(const void* data, std::size_t size) {
 #ifdef MADV_HUGEPAGE
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
   const std::size_t skip =
-      (kHugePage - reinterpret_cast<std::uintptr_t>(data) % kHugePage) % kHugePage;
+      (kHugePageBytes - reinterpret_cast<std::uintptr_t>(data) % kHugePageBytes) % kHugePageBytes;
   if (size <= skip) return;
-  const std::size_t length = (size - skip) / kHugePage * kHugePage;
+  const std::size_t length = (size - skip) / kHugePageBytes * kHugePageBytes;
   if (length > 0)
     ::madvise(static_cast<char*>(const_cast<void*>(data)) + skip, length, MADV_HUGEPAGE);
 #else

@@ -10,4 +10,6 @@ namespace quorvant {
 // the system has no such pages, or declines, nothing changes.
 void AdviseHugePages(const void* data, std::size_t size);
 
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 }  // namespace quorvant
