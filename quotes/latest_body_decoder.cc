@@ -372,6 +372,13 @@ inline void quorvant::LatestBodyReader::ScanCopyUnescapedString(quorvant::Reader
   stream.TakePlainText();
 }
 
+// RapidJSON's skip of white space, which it specialises for its own streams too: inline.
+template <>
+inline void rapidjson::SkipWhitespace(quorvant::ReaderInput& is) {
+  for (char c = is.Peek(); c == ' ' || c == '\n' || c == '\r' || c == '\t'; c = is.Peek())
+    is.Take();
+}
+
 // A number is taken whole by the stream, whatever its size, and handed on as its text.
 template <>
 template <>

@@ -56,17 +56,8 @@ ReaderInput::ReaderInput(std::string_view json, std::pmr::memory_resource* memor
   Load();
 }
 
-void ReaderInput::Mark(char taken) {
-  if (taken == '"') {
-    in_string_ = !in_string_;
-    if (in_string_) {
-      text_begin_ = pos_ + 1;
-      escaped_ = false;
-      printable_ = true;
-    }
-    return;
-  }
-  // Taken once all before it is put, so that the text up to it can be written apart.
+// Taken once all before it is put, so that the text up to it can be written apart.
+void ReaderInput::BeginEscape() {
   if (!escaped_) {
     escaped_ = true;
     unescaped_.assign(json_.substr(text_begin_, pos_ - text_begin_));
@@ -103,13 +94,6 @@ void ReaderInput::TakePlainText() {
     non_printable |= byte >= 0x7F;
   }
   Took(end, non_printable == 0);
-}
-
-void ReaderInput::Took(std::size_t end, bool printable) {
-  printable_ = printable_ && printable;
-  if (escaped_) unescaped_.append(json_.substr(pos_, end - pos_));
-  pos_ = end;
-  Load();
 }
 
 rapidjson::ParseErrorCode ReaderInput::TakeNumber() {

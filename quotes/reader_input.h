@@ -33,7 +33,12 @@ class ReaderInput {
   // escape in one; within an escape, either is the escaped character.
   char Take() {
     const char taken = current_;
-    if (pos_ >= escape_end_ && (taken == '"' || taken == '\\')) Mark(taken);
+    if (pos_ >= escape_end_ && taken == '"') {
+      in_string_ = !in_string_;
+      if (in_string_) Open();
+    } else if (pos_ >= escape_end_ && taken == '\\') {
+      BeginEscape();
+    }
     if (pos_ < json_.size()) ++pos_;
     Load();
     return taken;
@@ -77,9 +82,19 @@ class ReaderInput {
       current_ = "fffd"[pos_ + 4 - stand_in_end_];
   }
   // Takes the plain text up to end, printable ASCII or not.
-  void Took(std::size_t end, bool printable);
-  // Opens or closes a string, or begins an escape.
-  void Mark(char taken);
+  void Took(std::size_t end, bool printable) {
+    printable_ = printable_ && printable;
+    if (escaped_) unescaped_.append(json_.substr(pos_, end - pos_));
+    pos_ = end;
+    Load();
+  }
+  // At the opening quote of a string.
+  void Open() {
+    text_begin_ = pos_ + 1;
+    escaped_ = false;
+    printable_ = true;
+  }
+  void BeginEscape();
 
   std::string_view json_;
   std::size_t pos_ = 0;

@@ -27,7 +27,7 @@ void FitTail(std::pmr::string& line, std::size_t start, int tail_width, int widt
     tail_width = TextWidth(cut);
     line.replace(start, std::string::npos, cut);
   }
-  line.append(static_cast<std::size_t>(std::max(0, width - tail_width)), ' ');
+  if (tail_width < width) line.append(static_cast<std::size_t>(width - tail_width), ' ');
 }
 
 // Appends horizontal repeated to fill run columns exactly.
@@ -143,11 +143,11 @@ void AppendCell(std::pmr::string& line, std::string_view text, int width,
   const bool left_pad = format.alignment != CellAlignment::kRight;
   const bool right_pad = format.alignment != CellAlignment::kLeft;
   const std::size_t start = line.size();
-  AppendRepeated(line, format.leftFill, left_fills);
+  if (left_fills > 0) AppendRepeated(line, format.leftFill, left_fills);
   if (left_pad) line.append(format.leftPad);
   line.append(text);
   if (right_pad) line.append(format.rightPad);
-  AppendRepeated(line, format.rightFill, right_fills);
+  if (right_fills > 0) AppendRepeated(line, format.rightFill, right_fills);
 
   int cell_width = 0;
   if (format.measuresApart && (ascii || MeasuresApart(text))) {
