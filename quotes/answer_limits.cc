@@ -27,22 +27,24 @@ std::optional<AnswerTooLarge> AnswerLimits::AddQuote() {
 }
 
 std::optional<AnswerTooLarge> AnswerLimits::AddText(std::size_t slot, std::string_view text) {
-  // Nearly every text is printable ASCII, which weighs its bytes. Otherwise tabs and line feeds
-  // stay in the safe text, each as one byte, and each invalid byte becomes the three of U+FFFD
-  // before it is made safe.
-  bool plain = IsPrintableAscii(text);
-  std::uint64_t weight = text.size();
+  if (IsPrintableAscii(text)) return AddPrintableAscii(slot, text.size());
+  // Tabs and line feeds stay in the safe text, each as one byte, and each invalid byte becomes
+  // the three of U+FFFD before it is made safe.
+  std::uint64_t tabs = 0;
   std::uint64_t line_feeds = 0;
-  if (!plain) {
-    std::uint64_t tabs = 0;
-    for (const char c : text) {
-      tabs += c == '\t';
-      line_feeds += c == '\n';
-    }
-    plain = IsPlainAscii(text);
-    weight = (plain ? text.size() : TerminalSafeSize(text) + (ValidUtf8Size(text) - text.size())) +
-             31 * tabs + 255 * line_feeds;
+  for (const char c : text) {
+    tabs += c == '\t';
+    line_feeds += c == '\n';
   }
+  const bool plain = IsPlainAscii(text);
+  const std::uint64_t weight =
+      (plain ? text.size() : TerminalSafeSize(text) + (ValidUtf8Size(text) - text.size())) +
+      31 * tabs + 255 * line_feeds;
+  return Add(slot, weight, line_feeds, plain);
+}
+
+std::optional<AnswerTooLarge> AnswerLimits::Add(std::size_t slot, std::uint64_t weight,
+                                                std::uint64_t line_feeds, bool plain) {
   text_weight_ += weight;
   if (text_weight_ > kMaxQuoteTextWeight) {
     return AnswerTooLarge::QuoteTextsExceed(kMaxQuoteTextWeight);

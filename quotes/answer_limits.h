@@ -47,8 +47,15 @@ class AnswerLimits {
   // A text of the field of that slot, as read: weighed as it will be once made valid UTF-8 and
   // safe for the terminal, before any copy is made.
   std::optional<AnswerTooLarge> AddText(std::size_t slot, std::string_view text);
+  // A text of printable ASCII alone, which weighs its size: valid and safe as it is.
+  std::optional<AnswerTooLarge> AddPrintableAscii(std::size_t slot, std::size_t size) {
+    return Add(slot, size, 0, true);
+  }
 
  private:
+  // A text of that weight and number of line feeds; plain when it takes a column a byte.
+  std::optional<AnswerTooLarge> Add(std::size_t slot, std::uint64_t weight,
+                                    std::uint64_t line_feeds, bool plain);
   std::optional<AnswerTooLarge> CheckTable() const;
   // Raises widest to weight, and the line's bytes with it; whether it did.
   bool Widen(std::uint64_t& widest, std::uint64_t weight);

@@ -1,18 +1,19 @@
 #include "quotes/latest_body_decoder.h"
 
+#include <pthread.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
+#include <exception>
 #include <iterator>
 #include <memory_resource>
+#include <stdexcept>
 #include <utility>
 
 #include "quotes/answer_limits.h"
-#include "quotes/https/huge_pages.h"
 #include "quotes/json_syntax_error.h"
 #include "quotes/reader_input.h"
 #include "text/quoted_text.h"
@@ -63,41 +64,16 @@ bool KeyMatches(std::string_view key, std::string_view field_key) {
   return pos == key.size();
 }
 
-// The memory of RapidJSON's stack, which holds the arrays and objects open, from the memory the
-// decoder is given. RapidJSON frees a block without its size, so each block begins with a header
-// that keeps it and the resource; a failure throws, as RapidJSON uses what it is given unchecked.
-class ParserStackAllocator {
- public:
-  // RapidJSON names a default allocator in code it never runs when it is given one.
-  ParserStackAllocator() = default;
-  explicit ParserStackAllocator(std::pmr::memory_resource& memory) : memory_(&memory) {}
-
-  void* Malloc(std::size_t size) {
-    if (size == 0) return nullptr;
-    std::pmr::memory_resource* resource = memory_;
-    auto* header = static_cast<Header*>(resource->allocate(sizeof(Header) + size));
-    *header = {size, resource};
-    return header + 1;
+// RapidJSON reading in situ, a level a call deeper, keeps nothing on a stack of its own, which
+// would take memory that the budget does not see: an allocator never to be asked for any, which
+// ends the run as a fault of the program if it is.
+struct UnusedStackAllocator {
+  static void* Malloc(std::size_t size) { return size == 0 ? nullptr : Refuse(); }
+  static void* Realloc(void*, std::size_t, std::size_t size) {
+    return size == 0 ? nullptr : Refuse();
   }
-  void* Realloc(void* block, std::size_t old_size, std::size_t size) {
-    void* grown = Malloc(size);
-    if (block != nullptr && grown != nullptr) std::memcpy(grown, block, std::min(old_size, size));
-    Free(block);
-    return grown;
-  }
-  static void Free(void* block) {
-    if (block == nullptr) return;
-    Header* header = static_cast<Header*>(block) - 1;
-    header->resource->deallocate(header, sizeof(Header) + header->size);
-  }
-
- private:
-  struct alignas(std::max_align_t) Header {
-    std::size_t size;
-    std::pmr::memory_resource* resource;
-  };
-
-  std::pmr::memory_resource* memory_ = std::pmr::new_delete_resource();
+  static void Free(void*) {}
+  [[noreturn]] static void* Refuse() { throw std::logic_error("RapidJSON asked for a stack"); }
 };
 
 // Fills a GetLatestBody from RapidJSON's events, keeping the first type mismatch.
@@ -119,19 +95,13 @@ class LatestBodyHandler
   GetLatestBody body;
   std::optional<std::string> mismatch;
   std::optional<AnswerTooLarge> too_large;
-  bool too_deep = false;
+  std::optional<std::size_t> too_deep_at;  // where the first level too deep opens
 
   bool Null() { return Value(Kind::kNull); }
   bool Bool(bool) { return Value(Kind::kBool); }
   // What RapidJSON gives of a number or a string is the stream's: it reads them in situ.
-  bool RawNumber(const char*, rapidjson::SizeType, bool) {
-    number_ = stream_.Number();
-    return Value(Kind::kNumber);
-  }
-  bool String(const char*, rapidjson::SizeType, bool) {
-    text_ = stream_.Text();
-    return Value(Kind::kString);
-  }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return Value(Kind::kNumber); }
+  bool String(const char*, rapidjson::SizeType, bool) { return Value(Kind::kString); }
   bool StartObject() { return Open() && Value(Kind::kObject); }
   bool StartArray() { return Open() && Value(Kind::kArray); }
   bool Key(const char*, rapidjson::SizeType, bool) {
@@ -211,7 +181,7 @@ class LatestBodyHandler
       case BodyField::kMessage:
         if (kind == Kind::kString) {
           // Never shown: kept as it came, not widened by replacement characters.
-          body.Message = text_;
+          body.Message = stream_.Text();
         } else if (kind != Kind::kNull) {
           BodyMismatch(kind, "message", "string");
         }
@@ -225,7 +195,6 @@ class LatestBodyHandler
             // limit: the quotes never move as the list grows, and room they leave unused is
             // address space only, never touched.
             body.Data.reserve(std::min((json_.size() - stream_.Tell() + 1) / 3, kMaxQuotes));
-            AdviseHugePages(body.Data.data(), body.Data.capacity() * sizeof(GetLatestData));
             level_ = Level::kData;
           }
         } else {
@@ -252,12 +221,19 @@ class LatestBodyHandler
     if (quote_field_ == nullptr) {
       if (kind == Kind::kObject || kind == Kind::kArray) skip_depth_ = 1;
     } else if (kind == Kind::kString) {
-      const auto field = static_cast<std::size_t>(quote_field_ - kQuoteFields);
-      if (!Within(limits_.AddText(slots_[field], text_))) return false;
+      const std::size_t slot = slots_[quote_field_ - kQuoteFields];
+      const std::string_view text = stream_.Text();
       QuoteText& value = body.Data.back().*(quote_field_->member);
       // A key that comes again replaces its value: a copy made for the one before is of no use.
-      made_.TakeBack(TextOf(value, json_, made_));
-      value = Kept(text_);
+      if (value.size != 0) made_.TakeBack(TextOf(value, json_, made_));
+      if (stream_.TextIsPrintableAscii()) {
+        if (!Within(limits_.AddPrintableAscii(slot, text.size()))) return false;
+        value = {static_cast<std::uint32_t>(text.data() - json_.data()),
+                 static_cast<std::uint32_t>(text.size())};
+      } else {
+        if (!Within(limits_.AddText(slot, text))) return false;
+        value = Kept(text);
+      }
     } else if (kind != Kind::kNull) {
       Mismatch(kind,
                "GetLatestData field data." + std::string(quote_field_->key) + " of type string");
@@ -265,8 +241,8 @@ class LatestBodyHandler
     return true;
   }
 
-  // Where text stays: in the answer when it stands there as it is, else made anew, valid UTF-8
-  // either way. The body's cap and the budget keep both far within 32 bits.
+  // Where text stays: in the answer when it stands there as valid UTF-8, else made anew, valid
+  // UTF-8 either way. The body's cap and the budget keep both far within 32 bits.
   QuoteText Kept(std::string_view text) {
     const auto size = static_cast<std::uint32_t>(ValidUtf8Size(text));
     if (stream_.TextInAnswer() && size == text.size()) {
@@ -277,10 +253,10 @@ class LatestBodyHandler
     return {static_cast<std::uint32_t>(json_.size() + made_.PlaceOf(made)), size};
   }
 
-  // Stops the reading at a level beyond the limit, before RapidJSON's stack grows further.
+  // Stops the reading at a level beyond the limit, right after its bracket.
   bool Open() {
-    too_deep = ++depth_ > kMaxJsonNesting;
-    return !too_deep;
+    if (++depth_ > kMaxJsonNesting) too_deep_at = stream_.Tell() - 1;
+    return !too_deep_at;
   }
 
   bool Close() {
@@ -300,8 +276,9 @@ class LatestBodyHandler
   // "code" takes integers of the signed 32-bit range only: no fraction, no exponent.
   bool ParseCode() {
     std::int32_t code = 0;
-    const char* end = number_.data() + number_.size();
-    const auto [stop, ec] = std::from_chars(number_.data(), end, code);
+    const std::string_view number = stream_.Number();
+    const char* end = number.data() + number.size();
+    const auto [stop, ec] = std::from_chars(number.data(), end, code);
     if (ec != std::errc() || stop != end) return false;
     body.Code = code;
     return true;
@@ -332,7 +309,7 @@ class LatestBodyHandler
       case Kind::kBool:
         return "bool";
       case Kind::kNumber:
-        return "number " + EchoedText(number_);
+        return "number " + EchoedText(stream_.Number());
       case Kind::kString:
         return "string";
       case Kind::kObject:
@@ -351,14 +328,36 @@ class LatestBodyHandler
   const TextField* quote_field_ = nullptr;
   int depth_ = 0;  // of the arrays and objects open
   int skip_depth_ = 0;
-  std::string_view number_;  // the last number met, in the answer
-  std::string_view text_;    // the last string met, in the answer or the stream's
   AnswerLimits limits_;
   std::array<std::size_t, std::size(kQuoteFields)> slots_{};  // each field's slot in the limits
 };
 
 using LatestBodyReader =
-    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ParserStackAllocator>;
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, UnusedStackAllocator>;
+constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag;
+
+// RapidJSON reads a level of nesting a call deeper, its fastest reading: about 50 bytes of stack
+// a level, half a MiB at kMaxJsonNesting. It reads on a thread of its own, whose stack holds that
+// whatever stack the caller has.
+constexpr std::size_t kReaderStackBytes = std::size_t{8} << 20;
+
+template <typename Read>
+void ReadOnAStackOfItsOwn(Read& read) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kReaderStackBytes);
+  pthread_t thread;
+  const int started = pthread_create(
+      &thread, &attributes,
+      [](void* work) -> void* {
+        (*static_cast<Read*>(work))();
+        return nullptr;
+      },
+      &read);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) throw std::bad_alloc();  // the system lacks the memory or the threads
+  pthread_join(thread, nullptr);
+}
 
 }  // namespace
 }  // namespace quorvant
@@ -372,6 +371,27 @@ inline void quorvant::LatestBodyReader::ScanCopyUnescapedString(quorvant::Reader
   stream.TakePlainText();
 }
 
+// RapidJSON's skip of white space, which it specialises for its own streams too: inline.
+template <>
+inline void rapidjson::SkipWhitespace(quorvant::ReaderInput& is) {
+  for (char c = is.Peek(); c == ' ' || c == '\n' || c == '\r' || c == '\t'; c = is.Peek())
+    is.Take();
+}
+
+// A number is taken whole by the stream, whatever its size, and handed on as its text.
+template <>
+template <>
+inline void quorvant::LatestBodyReader::ParseNumber<quorvant::kParseFlags>(
+    quorvant::ReaderInput& is, quorvant::LatestBodyHandler& handler) {
+  const std::size_t start = is.Tell();
+  if (const rapidjson::ParseErrorCode fault = is.TakeNumber()) {
+    RAPIDJSON_PARSE_ERROR(fault, is.Tell());
+  }
+  if (!handler.RawNumber(nullptr, 0, false)) {
+    RAPIDJSON_PARSE_ERROR(rapidjson::kParseErrorTermination, start);
+  }
+}
+
 namespace quorvant {
 
 DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
@@ -379,14 +399,21 @@ DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
                                    std::pmr::memory_resource& memory) {
   ReaderInput stream(json, &memory);
   LatestBodyHandler handler(stream, json, made, table, memory);
-  ParserStackAllocator allocator(memory);
+  UnusedStackAllocator allocator;
   LatestBodyReader reader(&allocator);
-  // Iterative: nesting takes room on RapidJSON's stack, not on the thread's.
-  const rapidjson::ParseResult result =
-      reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag |
-                   rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
+  rapidjson::ParseResult result;
+  std::exception_ptr thrown;
+  auto read = [&] {
+    try {
+      result = reader.Parse<kParseFlags>(stream, handler);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+  };
+  ReadOnAStackOfItsOwn(read);
+  if (thrown) std::rethrow_exception(thrown);
   if (handler.too_large) return {{}, handler.too_large->what()};
-  if (handler.too_deep) return {{}, JsonNestingErrorText(json, result.Offset())};
+  if (handler.too_deep_at) return {{}, JsonNestingErrorText(json, *handler.too_deep_at)};
   if (result.IsError()) return {{}, JsonSyntaxErrorText(json, result.Code(), result.Offset())};
   // RapidJSON takes a NUL byte for the end of the input: one after the value is an error.
   if (stream.Tell() < json.size()) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -244,6 +246,29 @@ TEST(DecodeLatestBodyTest, RefusesNestingBeyondTheLimit) {
     const DecodedLatestBody decoded = Decode(c.json);
     EXPECT_EQ(decoded.error, c.error) << c.json.substr(0, 40);
   }
+}
+
+// The levels take room on a stack of the decoder's own: a caller whose stack is small, a thread's
+// of 64 KiB here, is refused the same.
+TEST(DecodeLatestBodyTest, RefusesNestingBeyondTheLimitWhateverTheCallersStack) {
+  const std::string json = std::string(10'001, '[') + std::string(10'001, ']');
+  std::optional<std::string> error;
+  auto decode = [&] { error = Decode(json).error; };
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, std::size_t{64} << 10);
+  pthread_t caller;
+  ASSERT_EQ(pthread_create(
+                &caller, &attributes,
+                [](void* work) -> void* {
+                  (*static_cast<decltype(decode)*>(work))();
+                  return nullptr;
+                },
+                &decode),
+            0);
+  pthread_join(caller, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(error, "invalid character '[' beyond 10000 levels of nesting");
 }
 
 // Decodes json with room for only headroom more bytes of address space, and ends the process:

@@ -1,13 +1,15 @@
 #include "quotes/reader_input.h"
 
-#include <cctype>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace quorvant {
 namespace {
 
 bool IsDigit(std::string_view text, std::size_t pos) {
-  return pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]));
+  return pos < text.size() && text[pos] >= '0' && text[pos] <= '9';
 }
 
 // The UTF-16 unit of the escape \uXXXX at pos, or -1 when there is none.
@@ -18,88 +20,40 @@ int EscapedUnit(std::string_view text, std::size_t pos) {
   return ec == std::errc() && end == text.data() + pos + 6 ? static_cast<int>(value) : -1;
 }
 
-struct NumberScan {
-  std::size_t end;
-  bool complete;  // false: a minus sign, decimal point or exponent mark lacks its digit, and
-                  // end is the character that RapidJSON finds at fault
-};
+bool IsHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-NumberScan ScanNumber(std::string_view text, std::size_t start) {
-  std::size_t end = start;
-  const auto digits = [&] {
-    if (!IsDigit(text, end)) return false;
-    while (IsDigit(text, end)) ++end;
-    return true;
-  };
-  if (text[end] == '-') ++end;
-  if (IsDigit(text, end) && text[end] == '0') {
-    ++end;
-  } else if (!digits()) {
-    return {end, false};
-  }
-  if (end < text.size() && text[end] == '.' && (++end, !digits())) return {end, false};
-  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-    if (++end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
-    if (!digits()) return {end, false};
-  }
-  return {end, true};
+// Eight bytes at a time, each tested on its own, with no carry from one into the next: the high
+// bit of each byte of the masks is set where that byte ends the plain text (a quote, a backslash
+// or a control character), or is not printable ASCII.
+constexpr std::uint64_t kEach = 0x0101010101010101;
+constexpr std::uint64_t kLow7 = 0x7F * kEach;
+constexpr std::uint64_t kHigh = 0x80 * kEach;
+std::uint64_t Equals(std::uint64_t word, char c) {
+  const std::uint64_t differ = word ^ (static_cast<unsigned char>(c) * kEach);
+  return ~(((differ & kLow7) + kLow7) | differ) & kHigh;
 }
+std::uint64_t Below(std::uint64_t word, unsigned char bound) {
+  return ~(((word & kLow7) + (0x80 - bound) * kEach) | word) & kHigh;
+}
+std::uint64_t EndsPlainText(std::uint64_t word) {
+  return Equals(word, '"') | Equals(word, '\\') | Below(word, 0x20);
+}
+std::uint64_t NonPrintable(std::uint64_t word) { return (~Below(word, 0x7F) | word) & kHigh; }
 
-// The first byte of text from pos on that cannot stand in a string as it is: a quote, a backslash
-// or a control character.
-std::size_t PlainTextEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != '"' && text[pos] != '\\' &&
-         static_cast<unsigned char>(text[pos]) >= 0x20) {
-    ++pos;
-  }
-  return pos;
+// The eight bytes at text, the first the lowest on any machine.
+std::uint64_t WordAt(const char* text) {
+  std::uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
 
 }  // namespace
 
 ReaderInput::ReaderInput(std::string_view json, std::pmr::memory_resource* memory)
     : json_(json), unescaped_(memory) {
-  Settle();
-}
-
-void ReaderInput::Advance() {
-  if (pos_ == json_.size()) return;
-  // A quote that no span holds opens or closes a string; a backslash in a string begins an escape.
-  if (pos_ >= span_end_ && json_[pos_] == '"') {
-    in_string_ = !in_string_;
-    if (in_string_) {
-      text_begin_ = pos_ + 1;
-      escaped_ = false;
-    }
-  } else if (pos_ >= span_end_ && in_string_ && json_[pos_] == '\\') {
-    BeginEscape();
-  }
-  ++pos_;
-  Settle();
-}
-
-void ReaderInput::TakePlainText() {
-  if (!in_string_ || pos_ < span_end_) return;
-  const std::size_t end = PlainTextEnd(json_, pos_);
-  if (!TextInAnswer()) unescaped_.append(json_.substr(pos_, end - pos_));
-  pos_ = end;
-  Settle();
-}
-
-void ReaderInput::Settle() {
-  if (pos_ == json_.size()) {
-    current_ = '\0';
-    return;
-  }
-  current_ = json_[pos_];
-  if (pos_ >= span_end_ && !in_string_ && (current_ == '-' || IsDigit(json_, pos_))) {
-    BeginNumber();
-  }
-  if (pos_ < span_end_) {
-    const std::size_t offset = pos_ - span_begin_;
-    if (span_ == Span::kNumber) current_ = offset == 0 ? '0' : ' ';
-    if (span_ == Span::kLoneSurrogate && offset >= 2) current_ = "fffd"[offset - 2];
-  }
+  Load();
 }
 
 // Taken once all before it is put, so that the text up to it can be written apart.
@@ -108,29 +62,64 @@ void ReaderInput::BeginEscape() {
     escaped_ = true;
     unescaped_.assign(json_.substr(text_begin_, pos_ - text_begin_));
   }
-  const auto is_high = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
-  const auto is_low = [](int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
   const int unit = EscapedUnit(json_, pos_);
-  if (is_high(unit) && is_low(EscapedUnit(json_, pos_ + 6))) {
-    BeginSpan(Span::kAsIs, 12);
-  } else if (is_high(unit) || is_low(unit)) {
-    BeginSpan(Span::kLoneSurrogate, 6);
+  if (IsHighSurrogate(unit) && IsLowSurrogate(EscapedUnit(json_, pos_ + 6))) {
+    escape_end_ = pos_ + 12;
   } else {
-    BeginSpan(Span::kAsIs, 2);  // the escaped character cannot end the string
+    escape_end_ = pos_ + 2;  // the escaped character cannot end the string
+    if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) stand_in_end_ = pos_ + 6;
   }
 }
 
-void ReaderInput::BeginNumber() {
-  const NumberScan scan = ScanNumber(json_, pos_);
-  number_ = json_.substr(pos_, scan.end - pos_);
-  // RapidJSON must meet a faulty number as it stands, the character at fault included.
-  BeginSpan(scan.complete ? Span::kNumber : Span::kAsIs, number_.size() + (scan.complete ? 0 : 1));
+void ReaderInput::TakePlainText() {
+  std::size_t end = pos_;
+  std::uint64_t non_printable = 0;
+  for (; end + 8 <= json_.size();) {
+    const std::uint64_t word = WordAt(json_.data() + end);
+    const std::uint64_t stops = EndsPlainText(word);
+    if (stops == 0) {
+      non_printable |= NonPrintable(word);
+      end += 8;
+      continue;
+    }
+    // The bytes before the first that ends it.
+    const std::uint64_t before = (stops & -stops) - 1;
+    non_printable |= NonPrintable(word) & before;
+    end += static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    return Took(end, non_printable == 0);
+  }
+  for (; end < json_.size(); ++end) {
+    const auto byte = static_cast<unsigned char>(json_[end]);
+    if (byte == '"' || byte == '\\' || byte < 0x20) break;
+    non_printable |= byte >= 0x7F;
+  }
+  Took(end, non_printable == 0);
 }
 
-void ReaderInput::BeginSpan(Span span, std::size_t length) {
-  span_ = span;
-  span_begin_ = pos_;
-  span_end_ = pos_ + length;
+rapidjson::ParseErrorCode ReaderInput::TakeNumber() {
+  const std::size_t start = pos_;
+  const auto digits = [this] {
+    if (!IsDigit(json_, pos_)) return false;
+    while (IsDigit(json_, pos_)) ++pos_;
+    return true;
+  };
+  rapidjson::ParseErrorCode fault = rapidjson::kParseErrorNone;
+  if (pos_ < json_.size() && json_[pos_] == '-') ++pos_;
+  if (IsDigit(json_, pos_) && json_[pos_] == '0') {
+    ++pos_;
+  } else if (!digits()) {
+    fault = rapidjson::kParseErrorValueInvalid;
+  }
+  if (!fault && pos_ < json_.size() && json_[pos_] == '.' && (++pos_, !digits())) {
+    fault = rapidjson::kParseErrorNumberMissFraction;
+  }
+  if (!fault && pos_ < json_.size() && (json_[pos_] == 'e' || json_[pos_] == 'E')) {
+    if (++pos_ < json_.size() && (json_[pos_] == '+' || json_[pos_] == '-')) ++pos_;
+    if (!digits()) fault = rapidjson::kParseErrorNumberMissExponent;
+  }
+  number_ = json_.substr(start, pos_ - start);
+  Load();
+  return fault;
 }
 
 }  // namespace quorvant

@@ -23,39 +23,42 @@ std::string ReadAll(std::string_view json) {
   return read;
 }
 
-TEST(ReaderInputTest, ReadsNumbersAndLoneSurrogatesOtherwiseInPlace) {
+TEST(ReaderInputTest, ReadsLoneSurrogatesAsTheReplacementCharacterAndAllElseInPlace) {
   const struct {
     std::string json;
     std::string read;
   } cases[] = {
-      {R"({"a":12.5e+3,"b":-7})", R"({"a":0      ,"b":0 })"},
-      // A number ends after a leading zero: RapidJSON still finds the digit after it at fault.
-      {"[0,-0,1E9,01]", "[0,0 ,0  ,00]"},
-      // Digits in strings are text, also after an escaped quote or backslash.
-      {R"({"1":"-2.5","\"3":4,"\\":5})", R"({"1":"-2.5","\"3":0,"\\":0})"},
       {R"("\ud800|\uDC00|\ud83d\ude00|\ud800\u0041|\\ud800|\ud8)",
        R"("\ufffd|\ufffd|\ud83d\ude00|\ufffd\u0041|\\ud800|\ud8)"},
-      // A faulty number stays, and so does the character at fault, even one that could start a
-      // number or a string: "1.-5" must not read as "1.0".
-      {"[-,1.,1e+]", "[-,1.,1e+]"},
-      {"[1.-5,-", "[1.-0,-"},
-      {"[1.\"2\"]", "[1.\"0\"]"},
+      // An escaped quote does not end the string, and an escaped backslash begins no escape.
+      {R"({"\"\ud800":"\\\udc00"})", R"({"\"\ufffd":"\\\ufffd"})"},
   };
-  for (const auto& c : cases) {
-    const std::string read = ReadAll(c.json);
-    EXPECT_EQ(read.size(), c.json.size()) << c.json;
-    EXPECT_EQ(read, c.read) << c.json;
-  }
+  for (const auto& c : cases) EXPECT_EQ(ReadAll(c.json), c.read) << c.json;
 }
 
-TEST(ReaderInputTest, KeepsTheWholeNumberOfItsStandIn) {
+// What RapidJSON would find at fault, and where the stream stands then: at the character at
+// fault, or past the number.
+TEST(ReaderInputTest, TakesANumberWholeWhateverItsSize) {
   const std::string big(400, '9');
-  for (const std::string& number : {"-12.5e+3"s, "1E-400"s, "0"s, "-" + big + ".5"}) {
-    const std::string json = "[" + number + "]";
-    ReaderInput input(json);
-    input.Take();
-    EXPECT_EQ(input.Take(), '0');
-    EXPECT_EQ(input.Number(), number);
+  const struct {
+    std::string json;
+    std::string number;
+    rapidjson::ParseErrorCode fault;
+  } cases[] = {
+      {"-12.5e+3,", "-12.5e+3", rapidjson::kParseErrorNone},
+      {"1E-400]", "1E-400", rapidjson::kParseErrorNone},
+      {"-" + big + ".5", "-" + big + ".5", rapidjson::kParseErrorNone},
+      // A leading zero ends the number: the digit after it is RapidJSON's to find at fault.
+      {"01", "0", rapidjson::kParseErrorNone},
+      {"-x", "-", rapidjson::kParseErrorValueInvalid},
+      {big + ".e", big + ".", rapidjson::kParseErrorNumberMissFraction},
+      {"1e+]", "1e+", rapidjson::kParseErrorNumberMissExponent},
+  };
+  for (const auto& c : cases) {
+    ReaderInput input(c.json);
+    EXPECT_EQ(input.TakeNumber(), c.fault) << c.json;
+    EXPECT_EQ(input.Number(), c.number) << c.json;
+    EXPECT_EQ(input.Tell(), c.number.size()) << c.json;
   }
 }
 

@@ -32,6 +32,17 @@ void WalkSafely(std::string_view text, Kept kept, Replaced replaced) {
   WalkEscaping(text, SgrLength, IsUnsafe, kept, [&](const TextCharacter&) { replaced(); });
 }
 
+// Safe at a glance: no byte that is, or leads, a character made safe: a control (C0 but tab and
+// line feed, DEL, C1 led by 0xC2) or a bidi formatting character (U+061C led by 0xD8, the others
+// by 0xE2). Nearly every text of the bank is, Chinese names too.
+bool HoldsNothingUnsafe(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F || byte == 0xC2 ||
+           byte == 0xD8 || byte == 0xE2;
+  });
+}
+
 }  // namespace
 
 // What nearly every text of the bank is made of.
@@ -41,7 +52,7 @@ bool IsPlainAscii(std::string_view text) {
 }
 
 bool IsTerminalSafe(std::string_view text) {
-  if (IsPlainAscii(text)) return true;
+  if (IsPrintableAscii(text) || HoldsNothingUnsafe(text)) return true;
   bool safe = true;
   WalkSafely(
       text, [](std::string_view) {}, [&] { safe = false; });
@@ -55,7 +66,7 @@ void AppendTerminalSafeText(std::pmr::string& out, std::string_view text) {
 }
 
 std::size_t TerminalSafeSize(std::string_view text) {
-  if (IsPlainAscii(text)) return text.size();
+  if (HoldsNothingUnsafe(text)) return text.size();
   std::size_t size = 0;
   WalkSafely(
       text, [&](std::string_view piece) { size += piece.size(); },

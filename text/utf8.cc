@@ -29,17 +29,6 @@ void AppendUtf8(std::string& out, char32_t code_point) {
 
 namespace {
 
-template <typename Word>
-bool AllPrintableAscii(Word word) {
-  constexpr Word kOnes = static_cast<Word>(0x0101010101010101);
-  constexpr Word kHighBits = kOnes * 0x80;
-  // Once every byte is known to be ASCII, the high bit of a byte is set in below_space exactly
-  // when it is under 0x20, and in delete_byte exactly when it is 0x7F.
-  const Word below_space = (word - kOnes * 0x20) & ~word;
-  const Word delete_byte = word + kOnes;
-  return ((word | below_space | delete_byte) & kHighBits) == 0;
-}
-
 // Whether the bytes from pos on, fewer than eight, are all printable ASCII, in two words that may
 // overlap, the last bytes before pos being known printable; false may also mean too few bytes.
 bool RestIsPrintableAscii(std::string_view text, std::size_t start, std::size_t pos) {

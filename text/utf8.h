@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -57,7 +59,29 @@ inline bool IsPrintableAsciiByte(char byte) { return byte >= 0x20 && byte < 0x7F
 // the bank is made of, valid UTF-8, safe for a terminal and drawn a column a byte.
 std::size_t PrintableAsciiRun(std::string_view text, std::size_t pos);
 
+// Whether every byte of word is printable ASCII.
+template <typename Word>
+bool AllPrintableAscii(Word word) {
+  constexpr Word kOnes = static_cast<Word>(0x0101010101010101);
+  constexpr Word kHighBits = kOnes * 0x80;
+  // Once every byte is known to be ASCII, the high bit of a byte is set in below_space exactly
+  // when it is under 0x20, and in delete_byte exactly when it is 0x7F.
+  const Word below_space = (word - kOnes * 0x20) & ~word;
+  const Word delete_byte = word + kOnes;
+  return ((word | below_space | delete_byte) & kHighBits) == 0;
+}
+
+// Inline for the texts of 4 to 16 bytes, which nearly every text of the bank is, in two words
+// that may overlap.
 inline bool IsPrintableAscii(std::string_view text) {
+  const auto both = [&text]<typename Word>(Word first) {
+    Word last;
+    std::memcpy(&first, text.data(), sizeof first);
+    std::memcpy(&last, text.data() + text.size() - sizeof last, sizeof last);
+    return AllPrintableAscii(first) && AllPrintableAscii(last);
+  };
+  if (text.size() >= 8 && text.size() <= 16) return both(std::uint64_t{});
+  if (text.size() >= 4 && text.size() < 8) return both(std::uint32_t{});
   return PrintableAsciiRun(text, 0) == text.size();
 }
 

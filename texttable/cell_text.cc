@@ -159,7 +159,8 @@ bool PreparesAsTheyAre(std::span<const std::string_view> texts, const SectionSet
                        const TableSettings& settings) {
   if (IsOn(section.formatLabels)) return false;
   return std::all_of(texts.begin(), texts.end(), [&](std::string_view text) {
-    return text.find_first_of("\t\n") == std::string_view::npos &&
+    // One pass over the bytes: find_first_of would look each of them up in the set.
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n'; }) &&
            TrimCell(text, settings).size() == text.size();
   });
 }

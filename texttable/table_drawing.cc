@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/terminal_codes.h"
+#include "text/utf8.h"
 #include "textwidth/text_width.h"
 
 namespace quorvant {
@@ -26,7 +27,7 @@ void FitTail(std::pmr::string& line, std::size_t start, int tail_width, int widt
     tail_width = TextWidth(cut);
     line.replace(start, std::string::npos, cut);
   }
-  line.append(static_cast<std::size_t>(std::max(0, width - tail_width)), ' ');
+  if (tail_width < width) line.append(static_cast<std::size_t>(width - tail_width), ' ');
 }
 
 // Appends horizontal repeated to fill run columns exactly.
@@ -112,12 +113,15 @@ CellFormat MakeCellFormat(std::string_view left_pad, std::string_view right_pad,
 void AppendCell(std::pmr::string& line, std::string_view text, int width,
                 const CellFormat& format) {
   if (width < 1) return;
-  int text_width = TextWidth(text);
+  // Printable ASCII, nearly every cell, measures its bytes, alone or beside any text.
+  bool ascii = IsPrintableAscii(text);
+  int text_width = ascii ? static_cast<int>(text.size()) : TextWidth(text);
   const int room = std::max(0, width - format.leftPadWidth - format.rightPadWidth);
   std::string cut;
   if (text_width > room) {
     cut = CutToWidth(text, room);
     text = cut;
+    ascii = IsPrintableAscii(text);
     text_width = TextWidth(text);
   }
   const int free = std::max(0, width - text_width);
@@ -139,14 +143,14 @@ void AppendCell(std::pmr::string& line, std::string_view text, int width,
   const bool left_pad = format.alignment != CellAlignment::kRight;
   const bool right_pad = format.alignment != CellAlignment::kLeft;
   const std::size_t start = line.size();
-  AppendRepeated(line, format.leftFill, left_fills);
+  if (left_fills > 0) AppendRepeated(line, format.leftFill, left_fills);
   if (left_pad) line.append(format.leftPad);
   line.append(text);
   if (right_pad) line.append(format.rightPad);
-  AppendRepeated(line, format.rightFill, right_fills);
+  if (right_fills > 0) AppendRepeated(line, format.rightFill, right_fills);
 
   int cell_width = 0;
-  if (format.measuresApart && MeasuresApart(text)) {
+  if (format.measuresApart && (ascii || MeasuresApart(text))) {
     cell_width = std::max(0, left_fills) * format.leftFillWidth +
                  (left_pad ? format.leftPadWidth : 0) + text_width +
                  (right_pad ? format.rightPadWidth : 0) +
