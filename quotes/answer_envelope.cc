@@ -1,9 +1,20 @@
 #include "quotes/answer_envelope.h"
 
+#include <algorithm>
+
+#include "quotes/https/huge_pages.h"
+
 namespace quorvant {
 namespace {
 
 std::string Mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// A block of a huge page or more begins on a huge page, so that all of it can be one: a large
+// answer's quote list and table take tens of MiB, and faulting them in page by page costs about
+// as much as drawing them.
+std::size_t AlignmentFor(std::size_t bytes, std::size_t alignment) {
+  return bytes >= kHugePageBytes ? std::max(alignment, kHugePageBytes) : alignment;
+}
 
 }  // namespace
 
@@ -34,13 +45,14 @@ AnswerTooLarge AnswerTooLarge::BudgetExceeded(std::size_t budget) {
 
 void* MemoryBudget::do_allocate(std::size_t bytes, std::size_t alignment) {
   if (bytes > limit_ - used_) throw AnswerTooLarge::BudgetExceeded(limit_);
-  void* block = upstream_->allocate(bytes, alignment);
+  void* block = upstream_->allocate(bytes, AlignmentFor(bytes, alignment));
   used_ += bytes;
+  if (bytes >= kHugePageBytes) AdviseHugePages(block, bytes);
   return block;
 }
 
 void MemoryBudget::do_deallocate(void* block, std::size_t bytes, std::size_t alignment) {
-  upstream_->deallocate(block, bytes, alignment);
+  upstream_->deallocate(block, bytes, AlignmentFor(bytes, alignment));
   used_ -= bytes;
 }
 

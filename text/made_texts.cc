@@ -5,12 +5,15 @@
 #include <string>
 #include <utility>
 
+#include "text/chunk_sizes.h"
+
 namespace quorvant {
 namespace {
 
-// Small enough to be carved from memory the heap has freed already; a longer text gets a block of
-// its own size.
-constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+// 64 KiB at first, small enough to be carved from memory the heap has freed already, up to 4 MiB;
+// a longer text gets a block of its own size.
+constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
+constexpr std::size_t kMostBlockBytes = std::size_t{4} << 20;
 
 }  // namespace
 
@@ -63,7 +66,7 @@ std::pmr::string& MadeTexts::BlockWithRoom(std::size_t size) {
     // Made whole before it is added, so that a refusal leaves every block with its place.
     block_places_.reserve(blocks_.size() + 1);
     std::pmr::string block(blocks_.get_allocator());
-    block.reserve(std::max(size, kBlockBytes));
+    block.reserve(std::max(size, NextChunkSize(blocks_.size(), kFirstBlockBytes, kMostBlockBytes)));
     blocks_.push_back(std::move(block));
     block_places_.push_back(place);
   }

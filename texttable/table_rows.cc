@@ -2,17 +2,22 @@
 
 #include <algorithm>
 
+#include "text/chunk_sizes.h"
+
 namespace quorvant {
 namespace {
 
-// Texts per chunk: 64 KiB, small enough to be carved from memory the heap has freed already.
-constexpr std::size_t kChunkTexts = 2048;
+// Texts per chunk: 32 KiB at first, small enough to be carved from memory the heap has freed
+// already, up to 4 MiB.
+constexpr std::size_t kFirstChunkTexts = 2048;
+constexpr std::size_t kMostChunkTexts = std::size_t{1} << 18;
 
 }  // namespace
 
 void TableRows::Add(std::span<const std::string_view> texts) {
   if (chunks_.empty() || chunks_.back().size() + texts.size() > chunks_.back().capacity()) {
-    chunks_.emplace_back().reserve(kChunkTexts);
+    chunks_.emplace_back().reserve(
+        NextChunkSize(chunks_.size(), kFirstChunkTexts, kMostChunkTexts));
   }
   std::pmr::vector<std::string_view>& chunk = chunks_.back();
   const std::size_t begin = chunk.size();

@@ -9,7 +9,8 @@
 namespace quorvant {
 
 // The raw rows of a table: views of texts that the caller keeps, held one after another in
-// chunks of a few thousand. A long table costs an allocation per chunk rather than one per row,
+// chunks, each twice the one before from a few thousand on. A long table costs a few allocations
+// rather than one per row,
 // and no chunk is ever moved or grown, so adding rows never copies those before or holds two
 // copies of them at once.
 class TableRows {
