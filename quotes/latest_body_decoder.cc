@@ -17,6 +17,7 @@
 #include "quotes/json_syntax_error.h"
 #include "quotes/reader_input.h"
 #include "text/quoted_text.h"
+#include "text/string_util.h"
 #include "text/utf8.h"
 
 namespace quorvant {
@@ -132,9 +133,9 @@ class LatestBodyHandler
   // matches one exactly, no other matches it under folding.
   const TextField* QuoteFieldNamed(std::string_view key) const {
     const TextField* next = quote_field_ == nullptr ? kQuoteFields : quote_field_ + 1;
-    if (next != std::end(kQuoteFields) && key == next->key) return next;
+    if (next != std::end(kQuoteFields) && SameBytes(key, next->key)) return next;
     for (const TextField& field : kQuoteFields) {
-      if (key == field.key) return &field;
+      if (SameBytes(key, field.key)) return &field;
     }
     for (const TextField& field : kQuoteFields) {
       if (KeyMatches(key, field.key)) return &field;
