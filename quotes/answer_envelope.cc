@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quotes/https/huge_pages.h"
+#include "quotes/https/page_hints.h"
 
 namespace quorvant {
 namespace {

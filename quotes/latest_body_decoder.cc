@@ -1,16 +1,14 @@
 #include "quotes/latest_body_decoder.h"
 
-#include <pthread.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <exception>
+#include <cstring>
 #include <iterator>
 #include <memory_resource>
-#include <stdexcept>
 #include <utility>
 
 #include "quotes/answer_limits.h"
@@ -65,16 +63,41 @@ bool KeyMatches(std::string_view key, std::string_view field_key) {
   return pos == key.size();
 }
 
-// RapidJSON reading in situ, a level a call deeper, keeps nothing on a stack of its own, which
-// would take memory that the budget does not see: an allocator never to be asked for any, which
-// ends the run as a fault of the program if it is.
-struct UnusedStackAllocator {
-  static void* Malloc(std::size_t size) { return size == 0 ? nullptr : Refuse(); }
-  static void* Realloc(void*, std::size_t, std::size_t size) {
-    return size == 0 ? nullptr : Refuse();
+// The memory of RapidJSON's stack, which holds the arrays and objects open, from the memory the
+// decoder is given. RapidJSON frees a block without its size, so each block begins with a header
+// that keeps it and the resource; a failure throws, as RapidJSON uses what it is given unchecked.
+class ParserStackAllocator {
+ public:
+  // RapidJSON names a default allocator in code it never runs when it is given one.
+  ParserStackAllocator() = default;
+  explicit ParserStackAllocator(std::pmr::memory_resource& memory) : memory_(&memory) {}
+
+  void* Malloc(std::size_t size) {
+    if (size == 0) return nullptr;
+    std::pmr::memory_resource* resource = memory_;
+    auto* header = static_cast<Header*>(resource->allocate(sizeof(Header) + size));
+    *header = {size, resource};
+    return header + 1;
   }
-  static void Free(void*) {}
-  [[noreturn]] static void* Refuse() { throw std::logic_error("RapidJSON asked for a stack"); }
+  void* Realloc(void* block, std::size_t old_size, std::size_t size) {
+    void* grown = Malloc(size);
+    if (block != nullptr && grown != nullptr) std::memcpy(grown, block, std::min(old_size, size));
+    Free(block);
+    return grown;
+  }
+  static void Free(void* block) {
+    if (block == nullptr) return;
+    Header* header = static_cast<Header*>(block) - 1;
+    header->resource->deallocate(header, sizeof(Header) + header->size);
+  }
+
+ private:
+  struct alignas(std::max_align_t) Header {
+    std::size_t size;
+    std::pmr::memory_resource* resource;
+  };
+
+  std::pmr::memory_resource* memory_ = std::pmr::new_delete_resource();
 };
 
 // Fills a GetLatestBody from RapidJSON's events, keeping the first type mismatch.
@@ -96,7 +119,7 @@ class LatestBodyHandler
   GetLatestBody body;
   std::optional<std::string> mismatch;
   std::optional<AnswerTooLarge> too_large;
-  std::optional<std::size_t> too_deep_at;  // where the first level too deep opens
+  bool too_deep = false;
 
   bool Null() { return Value(Kind::kNull); }
   bool Bool(bool) { return Value(Kind::kBool); }
@@ -254,10 +277,10 @@ class LatestBodyHandler
     return {static_cast<std::uint32_t>(json_.size() + made_.PlaceOf(made)), size};
   }
 
-  // Stops the reading at a level beyond the limit, right after its bracket.
+  // Stops the reading at a level beyond the limit, before RapidJSON's stack grows further.
   bool Open() {
-    if (++depth_ > kMaxJsonNesting) too_deep_at = stream_.Tell() - 1;
-    return !too_deep_at;
+    too_deep = ++depth_ > kMaxJsonNesting;
+    return !too_deep;
   }
 
   bool Close() {
@@ -334,31 +357,9 @@ class LatestBodyHandler
 };
 
 using LatestBodyReader =
-    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, UnusedStackAllocator>;
-constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag;
-
-// RapidJSON reads a level of nesting a call deeper, its fastest reading: about 50 bytes of stack
-// a level, half a MiB at kMaxJsonNesting. It reads on a thread of its own, whose stack holds that
-// whatever stack the caller has.
-constexpr std::size_t kReaderStackBytes = std::size_t{8} << 20;
-
-template <typename Read>
-void ReadOnAStackOfItsOwn(Read& read) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kReaderStackBytes);
-  pthread_t thread;
-  const int started = pthread_create(
-      &thread, &attributes,
-      [](void* work) -> void* {
-        (*static_cast<Read*>(work))();
-        return nullptr;
-      },
-      &read);
-  pthread_attr_destroy(&attributes);
-  if (started != 0) throw std::bad_alloc();  // the system lacks the memory or the threads
-  pthread_join(thread, nullptr);
-}
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ParserStackAllocator>;
+// Iterative: nesting takes room on RapidJSON's stack, not on the thread's.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
 
 }  // namespace
 }  // namespace quorvant
@@ -400,21 +401,11 @@ DecodedLatestBody DecodeLatestBody(std::string_view json, MadeTexts& made,
                                    std::pmr::memory_resource& memory) {
   ReaderInput stream(json, &memory);
   LatestBodyHandler handler(stream, json, made, table, memory);
-  UnusedStackAllocator allocator;
+  ParserStackAllocator allocator(memory);
   LatestBodyReader reader(&allocator);
-  rapidjson::ParseResult result;
-  std::exception_ptr thrown;
-  auto read = [&] {
-    try {
-      result = reader.Parse<kParseFlags>(stream, handler);
-    } catch (...) {
-      thrown = std::current_exception();
-    }
-  };
-  ReadOnAStackOfItsOwn(read);
-  if (thrown) std::rethrow_exception(thrown);
+  const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, handler);
   if (handler.too_large) return {{}, handler.too_large->what()};
-  if (handler.too_deep_at) return {{}, JsonNestingErrorText(json, *handler.too_deep_at)};
+  if (handler.too_deep) return {{}, JsonNestingErrorText(json, result.Offset())};
   if (result.IsError()) return {{}, JsonSyntaxErrorText(json, result.Code(), result.Offset())};
   // RapidJSON takes a NUL byte for the end of the input: one after the value is an error.
   if (stream.Tell() < json.size()) {

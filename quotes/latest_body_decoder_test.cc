@@ -248,8 +248,8 @@ TEST(DecodeLatestBodyTest, RefusesNestingBeyondTheLimit) {
   }
 }
 
-// The levels take room on a stack of the decoder's own: a caller whose stack is small, a thread's
-// of 64 KiB here, is refused the same.
+// The levels take room on the decoder's own stack, not the caller's: a caller whose stack is
+// small, a thread's of 64 KiB here, is refused the same.
 TEST(DecodeLatestBodyTest, RefusesNestingBeyondTheLimitWhateverTheCallersStack) {
   const std::string json = std::string(10'001, '[') + std::string(10'001, ']');
   std::optional<std::string> error;

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "quotes/https/huge_pages.h"
+#include "quotes/https/page_hints.h"
 
 namespace quorvant {
 namespace {
@@ -26,7 +26,8 @@ BodyReader::~BodyReader() {
 void BodyReader::Expect(std::uint64_t length) {
   if (gzip_) return;
   body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, cap_.bytes)));
-  AdviseHugePages(body_.data(), body_.capacity());
+  // Filled whole as it comes: given at once, it waits on no compaction for huge pages.
+  Prefault(body_.data(), body_.capacity());
 }
 
 bool BodyReader::Take(std::string_view piece) {
