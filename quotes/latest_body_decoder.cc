@@ -249,7 +249,7 @@ class LatestBodyHandler
       const std::string_view text = stream_.Text();
       QuoteText& value = body.Data.back().*(quote_field_->member);
       // A key that comes again replaces its value: a copy made for the one before is of no use.
-      if (value.size != 0) made_.TakeBack(TextOf(value, json_, made_));
+      made_.TakeBack(TextOf(value, json_, made_));
       if (stream_.TextIsPrintableAscii()) {
         if (!Within(limits_.AddPrintableAscii(slot, text.size()))) return false;
         value = {static_cast<std::uint32_t>(text.data() - json_.data()),

@@ -39,7 +39,7 @@ std::uint64_t Below(std::uint64_t word, unsigned char bound) {
 std::uint64_t EndsPlainText(std::uint64_t word) {
   return Equals(word, '"') | Equals(word, '\\') | Below(word, 0x20);
 }
-std::uint64_t NonPrintable(std::uint64_t word) { return (~Below(word, 0x7F) | word) & kHigh; }
+std::uint64_t NonPrintable(std::uint64_t word) { return ~Below(word, 0x7F) & kHigh; }
 
 // The eight bytes at text, the first the lowest on any machine.
 std::uint64_t WordAt(const char* text) {

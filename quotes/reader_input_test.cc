@@ -36,6 +36,30 @@ TEST(ReaderInputTest, ReadsLoneSurrogatesAsTheReplacementCharacterAndAllElseInPl
   for (const auto& c : cases) EXPECT_EQ(ReadAll(c.json), c.read) << c.json;
 }
 
+// The decoder keeps a printable ASCII text as it stands, unchecked: one byte that is not, at any
+// place of a text of any length around the scan's eight-byte words, must be seen.
+TEST(ReaderInputTest, TellsAPrintableAsciiTextByEveryByte) {
+  const auto printable = [](const std::string& text) {
+    const std::string json = "\"" + text + "\"";
+    ReaderInput input(json);
+    input.Take();
+    input.TakePlainText();
+    EXPECT_EQ(input.Take(), '"') << text;
+    return input.TextIsPrintableAscii();
+  };
+  for (std::size_t size = 0; size <= 20; ++size) {
+    const std::string text(size, '~');
+    EXPECT_TRUE(printable(text)) << size;
+    for (std::size_t i = 0; i < size; ++i) {
+      for (const char other : {'\x7F', '\x80', '\xE4', '\xFF'}) {
+        std::string changed = text;
+        changed[i] = other;
+        EXPECT_FALSE(printable(changed)) << size << " " << i;
+      }
+    }
+  }
+}
+
 // What RapidJSON would find at fault, and where the stream stands then: at the character at
 // fault, or past the number.
 TEST(ReaderInputTest, TakesANumberWholeWhateverItsSize) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,17 +21,11 @@ inline std::string AsciiLowercase(std::string_view text) {
 // Whether a and b hold the same bytes: inline for texts of 4 to 16 bytes, such as the bank's keys,
 // in two words each that may overlap.
 inline bool SameBytes(std::string_view a, std::string_view b) {
-  const auto same = [&a, &b]<typename Word>(Word) {
-    Word words[4];
-    std::memcpy(&words[0], a.data(), sizeof(Word));
-    std::memcpy(&words[1], a.data() + a.size() - sizeof(Word), sizeof(Word));
-    std::memcpy(&words[2], b.data(), sizeof(Word));
-    std::memcpy(&words[3], b.data() + b.size() - sizeof(Word), sizeof(Word));
-    return words[0] == words[2] && words[1] == words[3];
-  };
   if (a.size() != b.size()) return false;
-  if (a.size() >= 8 && a.size() <= 16) return same(std::uint64_t{});
-  if (a.size() >= 4 && a.size() < 8) return same(std::uint32_t{});
+  if (a.size() >= 8 && a.size() <= 16)
+    return EndWords<std::uint64_t>(a) == EndWords<std::uint64_t>(b);
+  if (a.size() >= 4 && a.size() < 8)
+    return EndWords<std::uint32_t>(a) == EndWords<std::uint32_t>(b);
   return a == b;
 }
 

@@ -52,7 +52,7 @@ bool IsPlainAscii(std::string_view text) {
 }
 
 bool IsTerminalSafe(std::string_view text) {
-  if (IsPrintableAscii(text) || HoldsNothingUnsafe(text)) return true;
+  if (HoldsNothingUnsafe(text)) return true;
   bool safe = true;
   WalkSafely(
       text, [](std::string_view) {}, [&] { safe = false; });

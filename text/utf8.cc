@@ -32,17 +32,11 @@ namespace {
 // Whether the bytes from pos on, fewer than eight, are all printable ASCII, in two words that may
 // overlap, the last bytes before pos being known printable; false may also mean too few bytes.
 bool RestIsPrintableAscii(std::string_view text, std::size_t start, std::size_t pos) {
-  const char* end = text.data() + text.size();
   if (text.size() - start >= sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, end - sizeof word, sizeof word);
-    return AllPrintableAscii(word);
+    return AllPrintableAscii(EndWords<std::uint64_t>(text).second);
   }
   if (text.size() - pos < sizeof(std::uint32_t)) return false;
-  std::uint32_t first;
-  std::uint32_t last;
-  std::memcpy(&first, text.data() + pos, sizeof first);
-  std::memcpy(&last, end - sizeof last, sizeof last);
+  const auto [first, last] = EndWords<std::uint32_t>(text.substr(pos));
   return AllPrintableAscii(first) && AllPrintableAscii(last);
 }
 

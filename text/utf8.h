@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorvant {
 
@@ -59,6 +60,16 @@ inline bool IsPrintableAsciiByte(char byte) { return byte >= 0x20 && byte < 0x7F
 // the bank is made of, valid UTF-8, safe for a terminal and drawn a column a byte.
 std::size_t PrintableAsciiRun(std::string_view text, std::size_t pos);
 
+// The first and the last word of text, which overlap where it holds fewer than two; it holds one
+// at least. A short text is read in two loads this way.
+template <typename Word>
+std::pair<Word, Word> EndWords(std::string_view text) {
+  std::pair<Word, Word> words;
+  std::memcpy(&words.first, text.data(), sizeof(Word));
+  std::memcpy(&words.second, text.data() + text.size() - sizeof(Word), sizeof(Word));
+  return words;
+}
+
 // Whether every byte of word is printable ASCII.
 template <typename Word>
 bool AllPrintableAscii(Word word) {
@@ -74,14 +85,11 @@ bool AllPrintableAscii(Word word) {
 // Inline for the texts of 4 to 16 bytes, which nearly every text of the bank is, in two words
 // that may overlap.
 inline bool IsPrintableAscii(std::string_view text) {
-  const auto both = [&text]<typename Word>(Word first) {
-    Word last;
-    std::memcpy(&first, text.data(), sizeof first);
-    std::memcpy(&last, text.data() + text.size() - sizeof last, sizeof last);
-    return AllPrintableAscii(first) && AllPrintableAscii(last);
+  const auto both = [](auto words) {
+    return AllPrintableAscii(words.first) && AllPrintableAscii(words.second);
   };
-  if (text.size() >= 8 && text.size() <= 16) return both(std::uint64_t{});
-  if (text.size() >= 4 && text.size() < 8) return both(std::uint32_t{});
+  if (text.size() >= 8 && text.size() <= 16) return both(EndWords<std::uint64_t>(text));
+  if (text.size() >= 4 && text.size() < 8) return both(EndWords<std::uint32_t>(text));
   return PrintableAsciiRun(text, 0) == text.size();
 }
 
